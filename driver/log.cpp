@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/standard_streams.h"
 #include "driver/text_util.h"
 
 namespace kestor {
@@ -16,8 +17,7 @@ namespace {
 void give_up_log(Interpreter& in, const char* what, int err) {
     std::string message = std::string(what) + " on log file \"" + in.LOGFILE.trimmed() + "\"";
     if (err != 0) message += std::string(": ") + std::strerror(err);
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s\n", message.c_str());
+    report_error(message);
     in.LOGFILE.blank();
 }
 
@@ -56,10 +56,7 @@ void writelog(Interpreter& in, std::string_view text) {
     // the program is stopped right after it.
     LogFile(in, "ab").line(text);
     if (in.screen_echo == 1) {
-        const std::string_view shown = without_trailing_blanks(text);
-        std::fwrite(shown.data(), 1, shown.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        echo_line(without_trailing_blanks(text));
     }
 }
 

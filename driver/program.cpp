@@ -1,7 +1,5 @@
 #include "driver/program.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,6 +11,7 @@
 #include "driver/labels.h"
 #include "driver/log.h"
 #include "driver/run_lock.h"
+#include "driver/standard_streams.h"
 #include "driver/text_util.h"
 
 namespace kestor {
@@ -48,8 +47,7 @@ ScriptName take_script_name(Interpreter& in, const char* first_arg, LineInput& t
         in.INPUTFILE.assign(name);
         return without_trailing_blanks(name).size() <= kNameLength ? ScriptName::kGiven : ScriptName::kRefused;
     }
-    std::fputs("KESTOR+ script file?\n", stdout);
-    std::fflush(stdout);
+    echo_line("KESTOR+ script file?");
     terminal.attach_stdin();
     bool refused = false;
     if (read_name(terminal, in.INPUTFILE, refused) == ReadResult::kEnd) return ScriptName::kNoAnswer;
@@ -71,9 +69,7 @@ int run_script(Program& p, bool name_usable) {
     const bool found = name_usable && file_exists(script_name);
     if (!found || !in.script.open_file(script_name, kScriptUnit)) {
         if (found) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "open error on script file \"%s\": %s\n", script_name.c_str(),
-                         in.script.open_error().c_str());
+            report_error("open error on script file \"" + script_name + "\": " + in.script.open_error());
         }
         writelog_cr(in, "Cannot find file " + script_name);
         return kAbortExitStatus;
@@ -107,35 +103,19 @@ StartUp::StartUp(Interpreter& in, const char* first_arg) {
     const ScriptName name = take_script_name(in, first_arg, terminal);
     name_usable_ = name == ScriptName::kGiven;
     // The log is restarted also without a name, so that no earlier run's
-    // log is left in place to be taken for this one's.
-    const bool log_started = restart_log(in, "KESTOR+ script file: " + in.INPUTFILE.trimmed());
-    if (name == ScriptName::kNoAnswer) end_of_file_stop(terminal);
-    // A log that cannot be started ends the program before any command.
-    if (!log_started) {
-        discard_earlier_log();
+    // log is left in place to be taken for this one's; one that cannot be
+    // restarted (for want of a descriptor, say) is at least emptied.
+    if (!restart_log(in, "KESTOR+ script file: " + in.INPUTFILE.trimmed())) {
+        lock_.empty_log(kLogFileName);
         status_ = kLogFileExitStatus;
     }
-}
-
-// A log that could not be restarted for want of a descriptor (a limit on
-// open files) is still emptied, by name, so that an earlier run's log is
-// not left in place as if it were this one's. Only under the folder's
-// lock, which no other run then holds; a log that cannot be opened for
-// other reasons (a folder in its place, no permission) cannot be emptied
-// either.
-void StartUp::discard_earlier_log() const {
-    if (lock_.holds_folder()) ::truncate(kLogFileName, 0);
+    if (name == ScriptName::kNoAnswer) end_of_file_stop(terminal);
 }
 
 int StartUp::run(Program& p) const {
+    if (status_ != kExitSuccess) return status_;
     reset_state(p);
     return exit_status(p.in, run_script(p, name_usable_));
-}
-
-int vadovararav(Program& p, const char* first_arg) {
-    const StartUp start(p.in, first_arg);
-    if (start.status() != kExitSuccess) return start.status();
-    return start.run(p);
 }
 
 }  // namespace kestor

@@ -12,6 +12,7 @@
 #include "driver/commands.h"
 #include "driver/log.h"
 #include "driver/run.h"
+#include "driver/standard_streams.h"
 #include "driver/text_util.h"
 
 namespace kestor {
@@ -20,9 +21,7 @@ namespace {
 constexpr std::string_view kKeyword = "READCOLLISIONS";
 
 void echo(const Interpreter& in, std::string_view text) {
-    if (in.screen_echo != 1) return;
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+    if (in.screen_echo == 1) echo_line(text);
 }
 
 void echo_record(const Interpreter& in, std::string_view text) {

@@ -155,21 +155,29 @@ private:
     T* object_ = nullptr;
 };
 
-// Runs the interpreter in-process on the script file `script` in the
-// working directory, with fresh zeroed tables as at a process start. The
-// ends the program handles are a return (after FINISHED or the ABORT
-// line) and a ProgramStop (the end-of-file stop, a lookup file that
-// cannot be opened or written); any other exception escapes to libFuzzer as a
-// finding.
+// The tables and the solver's work space of one input, each ending at a
+// guard page.
+class MappedSpace {
+public:
+    Tables& tables() { return *tables_; }
+    SolverWork& work() { return *work_; }
+
+private:
+    Mapped<Tables> tables_;
+    Mapped<SolverWork> work_;
+};
+
+// Runs the program's own start-up and interpreter in-process on the script
+// file `script` in the working directory, with fresh zeroed tables as at a
+// process start. The ends the program handles are a return (after
+// FINISHED or the ABORT line) and a ProgramStop (the end-of-file stop, a
+// lookup file that cannot be opened or written); any other exception
+// escapes to libFuzzer as a finding.
 inline void run_interpreter(const std::string& script) {
-    Mapped<Tables> tables;
-    Mapped<SolverWork> work;
     Interpreter interpreter;
-    Program program{*tables, *work, interpreter};
-    program.solve = budgeted_solve;
     solves_left() = kSolveBudget;
     try {
-        vadovararav(program, script.c_str());
+        vadovararav<MappedSpace>(interpreter, script.c_str(), budgeted_solve);
     } catch (const ProgramStop&) {
     }
 }
