@@ -12,6 +12,7 @@
 #include "driver/log.h"
 #include "driver/run.h"
 #include "driver/series.h"
+#include "driver/standard_streams.h"
 #include "driver/text_util.h"
 
 namespace kestor {
@@ -213,6 +214,35 @@ void write_grid_table(const Tables& t, const GridShape& g, OutputFile& f) {
     }
 }
 
+namespace {
+
+// The table file of a computed grid. One that cannot be opened (or whose
+// name was refused) ends the script through the ABORT exit, its name not
+// logged. One that was opened but could not be written completely (a full
+// disk) is a result file that could not be written: logged, reported with
+// its reason, the grid's runs held for a SAVERESULTS after it, status 27
+// at the end.
+CommandResult write_table_file(Interpreter& in, const Tables& t, const GridShape& g, bool name_refused) {
+    const std::string name = t.prefs.output_file_name.trimmed();
+    if (name_refused) return CommandResult::kAbort;
+    OutputFile f;
+    if (!f.open(name)) {
+        report_error("open error on table file \"" + name + "\": " + f.error());
+        return CommandResult::kAbort;
+    }
+    write_grid_table(t, g, f);
+    const bool written = f.close();
+    writelog(in, name);
+    if (!written) {
+        report_error("write error on table file \"" + name + "\": " + f.error());
+        writelog(in, "ERROR: Cannot write to file");
+        in.result_file_failed = true;
+    }
+    return CommandResult::kNext;
+}
+
+}  // namespace
+
 CommandResult cmd_run2d(Program& p) {
     Interpreter& in = p.in;
     Tables& t = p.t;
@@ -236,15 +266,7 @@ CommandResult cmd_run2d(Program& p) {
     compute_grid(p, l, g);
     t.num.run_count = g.runs();
 
-    const std::string name = t.prefs.output_file_name.trimmed();
-    OutputFile f;
-    if (l.name_refused || !f.open(name)) return CommandResult::kAbort;
-    write_grid_table(t, g, f);
-    // A table file that cannot be written completely (a full disk) ends
-    // the script like one that cannot be opened; its name is not logged.
-    if (!f.close()) return CommandResult::kAbort;
-    writelog(in, name);
-    return CommandResult::kNext;
+    return write_table_file(in, t, g, l.name_refused);
 }
 
 }  // namespace kestor

@@ -241,22 +241,6 @@ TEST(ReliabilityFiles, ResultsOnAFullDiskAreReportedAndTheScriptGoesOn) {
     EXPECT_EQ(log.back(), kFinished);
 }
 
-// The table file of RUN2D that cannot be written completely ends the script
-// like one that cannot be opened, and its name is not logged as written.
-TEST(ReliabilityFiles, GridTableOnAFullDiskAborts) {
-    if (!std::filesystem::exists(kFullDevice)) GTEST_SKIP() << "no /dev/full";
-    TempDir dir;
-    dir.copy_fixture(kGasFixture, "small_gases.txt");
-    dir.write("script.kes", load("X") + conditions({{kCondGasTemp, "VAR"}}) +
-                                "RUN2D\n1\n10 20 300 400\n1 2\n1 1\n'/dev/full'\nCLEARRUNS\n");
-    const RunOutcome r = run_limited(dir, "script.kes");
-    EXPECT_EQ(r.exit_status, kAbortExitStatus);
-    const std::vector<std::string> log = log_lines(dir);
-    ASSERT_GE(log.size(), 3u);
-    EXPECT_TRUE(is_run_name(log[log.size() - 2])) << log[log.size() - 2];
-    EXPECT_EQ(log.back(), abort_line(4 + 1 + kNumConditions + 1 + 5));
-}
-
 // A device never ends and is no text file: as a data file or as the script
 // it is a file that cannot be read, logged like a missing one, and on
 // standard input at the prompt it gives a blank name.
