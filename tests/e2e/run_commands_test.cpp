@@ -437,6 +437,76 @@ TEST(Run2D, RowsAndColumnsOfTwoVariedMoleFractions) {
     }
 }
 
+// One row of 1000 or 1001 columns over the gas temperature, 1 K to one
+// kelvin per column, without collision data (every run ends at once). A
+// number record holds at most 1000 numbers to a line: 1000 columns fill
+// exactly one line, with no empty line after it; 1001 spill one number onto
+// a second line.
+TEST(Run2D, WideGridRecordsHoldAThousandNumbersToALine) {
+    struct Case {
+        int columns;
+        std::vector<int> line_lengths;  // numbers on the lines of one record
+    };
+    const Case cases[] = {{1000, {1000}}, {1001, {1000, 1}}};
+    // A temperature of t K, a whole number, in the form G12.4.
+    auto g12_4 = [](int t) {
+        char field[16];
+        if (t < 10) std::snprintf(field, sizeof field, "%8.3f    ", static_cast<double>(t));
+        else if (t < 100) std::snprintf(field, sizeof field, "%8.2f    ", static_cast<double>(t));
+        else if (t < 1000) std::snprintf(field, sizeof field, "%8.1f    ", static_cast<double>(t));
+        else std::snprintf(field, sizeof field, "%7d.    ", t);
+        return std::string(field);
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.columns) + " columns";
+        TempDir dir;
+        const std::string n = std::to_string(c.columns);
+        const RunOutcome r = run_script(dir, "NOSCREEN\n" + conditions_with({{kCondGasTemp, "VAR"}}) +
+                                                 "RUN2D\n1\n10 10 1 " + n + "\n1 " + n + "\n1 1\ngrid.txt\n");
+        ASSERT_EQ(r.exit_status, 0) << what << ": " << r.err;
+        const std::vector<std::string> log = log_lines(dir);
+        ASSERT_GE(log.size(), 2u) << what;
+        EXPECT_EQ(run_names(log).size(), static_cast<std::size_t>(c.columns)) << what;
+        EXPECT_EQ(log[log.size() - 2], "grid.txt") << what;
+
+        // The lines of one record of the numbers field(1), field(2), ...
+        auto record = [&c](auto field) {
+            std::vector<std::string> lines;
+            int j = 1;
+            for (int count : c.line_lengths) {
+                std::string line;
+                for (int k = 0; k < count; ++k) line += field(j++);
+                lines.push_back(line);
+            }
+            return lines;
+        };
+        std::vector<std::string> expected = {" Rows: " + padded("Electric field / N (Td)"), "   10.00    ", "",
+                                             " Columns: " + padded("Gas temperature (K)")};
+        for (const std::string& l : record(g12_4)) expected.push_back(l);
+        const std::vector<std::string> zeros = record([](int) { return std::string("   0.000    "); });
+        const std::vector<std::string> t = split_lines(dir.read("grid.txt"));
+        // Results 1 to 20 but 10, each an empty line, its label and a
+        // record of zeros; the labels are taken as the file has them.
+        std::size_t at = expected.size();
+        for (int q = 1; q <= 19; ++q) {
+            ASSERT_LT(at + 1, t.size()) << what << ", block " << q;
+            expected.push_back("");
+            EXPECT_EQ(t[at + 1].size(), 65u) << what << ", block " << q;
+            EXPECT_EQ(t[at + 1].substr(0, 2).find_first_not_of(' '), 1u) << what << ", block " << q;
+            expected.push_back(t[at + 1]);
+            expected.insert(expected.end(), zeros.begin(), zeros.end());
+            at = expected.size();
+        }
+        // Line by line: a line of 1000 numbers is 12000 characters.
+        EXPECT_EQ(t.size(), expected.size()) << what;
+        for (std::size_t k = 0; k < std::min(t.size(), expected.size()); ++k) {
+            if (t[k] != expected[k])
+                ADD_FAILURE() << what << ", line " << k + 1 << " (" << t[k].size() << " characters): "
+                              << t[k].substr(0, 48) << "...";
+        }
+    }
+}
+
 TEST(Run2D, TableFileThatCannotBeOpenedAborts) {
     TempDir dir;
     const std::string script =
