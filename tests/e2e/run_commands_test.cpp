@@ -96,6 +96,18 @@ std::string load_plain(const TempDir& dir, const std::string& species) {
 // A SAVERESULTS block writing every run to `file` in layout 7.
 std::string save_raw(const std::string& file) { return "SAVERESULTS\n'" + file + "'\n7\n0\n0\n0\n0\n0\n0\n0\n"; }
 
+// Long line lists compared with a short report: the counts, and the first
+// line that differs (cut to 80 characters).
+void expect_same_lines(const std::vector<std::string>& got, const std::vector<std::string>& expected,
+                       const std::string& what) {
+    EXPECT_EQ(got.size(), expected.size()) << what << ": line count";
+    const auto [g, e] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    if (g == got.end() && e == expected.end()) return;
+    ADD_FAILURE() << what << ": line " << (g - got.begin()) + 1 << " is\n  \""
+                  << (g == got.end() ? std::string("(none)") : g->substr(0, 80)) << "\"\nexpected\n  \""
+                  << (e == expected.end() ? std::string("(none)") : e->substr(0, 80)) << "\"";
+}
+
 TEST(RunCommand, DataLinesOneRunEach) {
     TempDir dir;
     const std::string script = load_maxwell(dir) + conditions_with({{kCondEN, "VAR"}}) +
@@ -141,6 +153,49 @@ TEST(RunCommand, TooManyRuns) {
     const std::vector<std::string> tail(log.end() - 7, log.end());
     EXPECT_EQ(tail, (std::vector<std::string>{CR + "RUN", "Error: Too many runs" + std::string(44, ' '), CR + "RUN",
                                               "Too many runs", CR + "RUNSERIES", "Too many runs", CR + "FINISHED"}));
+}
+
+// A series that ends at the last row of the run table (1003) makes all its
+// runs without a word; one run more and it says "Too many runs" first and
+// stops at the last row. Every run at 10 Td without collision data; run
+// 1003 is logged as "Error: Too many runs", 1000 to 1002 as R***. RUNBACK
+// logs the same rows from the last to the first.
+TEST(RunSeries, SeriesThatReachesTheEndOfTheRunTable) {
+    struct Case {
+        const char* keyword;
+        int held;    // runs made by RUN before the series
+        int count;   // runs the series asks for
+        bool shortened;
+    };
+    const Case cases[] = {
+        {"RUNSERIES", 0, 1003, false}, {"RUNBACK", 0, 1003, false}, {"RUNSERIES", 1, 1002, false},
+        {"RUNBACK", 1, 1002, false},   {"RUNSERIES", 0, 1004, true}, {"RUNBACK", 1, 1003, true},
+    };
+    auto name = [](int r) {
+        if (r == 1003) return padded("Error: Too many runs");
+        std::string tag = r >= 1000 ? "R***" : "R" + std::to_string(r);
+        tag.resize(6, ' ');
+        return padded(tag + "10.0 Td    Missing elastic collisions");
+    };
+    for (const Case& c : cases) {
+        const std::string what =
+            std::string(c.keyword) + " of " + std::to_string(c.count) + " after " + std::to_string(c.held);
+        TempDir dir;
+        std::string script = "NOSCREEN\n" + conditions_with({});
+        for (int r = 1; r <= c.held; ++r) script += "RUN\n";
+        script += std::string(c.keyword) + "\n1\n10 10\n" + std::to_string(c.count) + "\n1\n";
+        const RunOutcome r = run_script(dir, script);
+        ASSERT_EQ(r.exit_status, 0) << what << ": " << r.err;
+
+        std::vector<std::string> expected = {"KESTOR+ script file: script.kes"};
+        for (int k = 1; k <= c.held; ++k) expected.insert(expected.end(), {CR + "RUN", name(k)});
+        expected.push_back(CR + c.keyword);
+        if (c.shortened) expected.push_back("Too many runs");
+        const bool backward = std::string(c.keyword) == "RUNBACK";
+        for (int k = c.held + 1; k <= 1003; ++k) expected.push_back(name(backward ? 1003 + c.held + 1 - k : k));
+        expected.push_back(CR + "FINISHED");
+        expect_same_lines(log_lines(dir), expected, what);
+    }
 }
 
 TEST(RunSeries, ShortenedSeriesStillSpansItsValues) {
@@ -497,13 +552,7 @@ TEST(Run2D, WideGridRecordsHoldAThousandNumbersToALine) {
             expected.insert(expected.end(), zeros.begin(), zeros.end());
             at = expected.size();
         }
-        // Line by line: a line of 1000 numbers is 12000 characters.
-        EXPECT_EQ(t.size(), expected.size()) << what;
-        for (std::size_t k = 0; k < std::min(t.size(), expected.size()); ++k) {
-            if (t[k] != expected[k])
-                ADD_FAILURE() << what << ", line " << k + 1 << " (" << t[k].size() << " characters): "
-                              << t[k].substr(0, 48) << "...";
-        }
+        expect_same_lines(t, expected, what);
     }
 }
 
