@@ -137,6 +137,7 @@ TEST(RunCommand, DataLineWithTooFewValuesEndsTheBlock) {
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].substr(0, 13), "R1    10.0 Td");
     // "30 300" is no command; CLEARRUNS is.
+    ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], CR + "CLEARRUNS");
 }
 
@@ -366,6 +367,7 @@ TEST(Run2D, FortyByThirtyKeepsThirtyThreeRows) {
         conditions_with({{kCondGasTemp, "VAR"}}) + "RUN2D\n1\n1 100 0 300\n40 30\n1 1\ngrid.txt\n";
     run_script(dir, script);
     const std::vector<std::string> log = log_lines(dir);
+    ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[2], "Too many runs");
     const std::vector<std::string> names = run_names(log);
     ASSERT_EQ(names.size(), 990u);
@@ -390,8 +392,8 @@ TEST(Run2D, TableFileOfATargetEnergyGrid) {
     const RunOutcome r = run_script(dir, script);
     EXPECT_EQ(r.exit_status, 0);
     const std::vector<std::string> log = log_lines(dir);
-    EXPECT_EQ(log[log.size() - 2], "tab/le.txt");
     ASSERT_EQ(run_names(log).size(), 4u);
+    EXPECT_EQ(log[log.size() - 2], "tab/le.txt");
 
     const std::vector<std::string> t = split_lines(dir.read("tab/le.txt"));
     auto label = [](const std::string& head, const std::string& text) {
@@ -563,6 +565,7 @@ TEST(Run2D, TableFileThatCannotBeOpenedAborts) {
     run_script(dir, script);
     const std::vector<std::string> log = log_lines(dir);
     EXPECT_EQ(run_names(log).size(), 4u);
+    ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), abort_line(27));
 }
 
