@@ -494,8 +494,8 @@ TEST(Run2D, RowsAndColumnsOfTwoVariedMoleFractions) {
     }
 }
 
-// One row of 1000 or 1001 columns over the gas temperature, 1 K to one
-// kelvin per column, without collision data (every run ends at once). A
+// One row of 1000 or 1001 columns over the gas temperature, from 1 K up by
+// one kelvin a column, without collision data (every run ends at once). A
 // number record holds at most 1000 numbers to a line: 1000 columns fill
 // exactly one line, with no empty line after it; 1001 spill one number onto
 // a second line.
