@@ -96,6 +96,18 @@ std::string load_plain(const TempDir& dir, const std::string& species) {
 // A SAVERESULTS block writing every run to `file` in layout 7.
 std::string save_raw(const std::string& file) { return "SAVERESULTS\n'" + file + "'\n7\n0\n0\n0\n0\n0\n0\n0\n"; }
 
+// Long line lists compared with a short report: the counts, and the first
+// line that differs (cut to 80 characters).
+void expect_same_lines(const std::vector<std::string>& got, const std::vector<std::string>& expected,
+                       const std::string& what) {
+    EXPECT_EQ(got.size(), expected.size()) << what << ": line count";
+    const auto [g, e] = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    if (g == got.end() && e == expected.end()) return;
+    ADD_FAILURE() << what << ": line " << (g - got.begin()) + 1 << " is\n  \""
+                  << (g == got.end() ? std::string("(none)") : g->substr(0, 80)) << "\"\nexpected\n  \""
+                  << (e == expected.end() ? std::string("(none)") : e->substr(0, 80)) << "\"";
+}
+
 TEST(RunCommand, DataLinesOneRunEach) {
     TempDir dir;
     const std::string script = load_maxwell(dir) + conditions_with({{kCondEN, "VAR"}}) +
@@ -125,6 +137,7 @@ TEST(RunCommand, DataLineWithTooFewValuesEndsTheBlock) {
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].substr(0, 13), "R1    10.0 Td");
     // "30 300" is no command; CLEARRUNS is.
+    ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], CR + "CLEARRUNS");
 }
 
@@ -141,6 +154,49 @@ TEST(RunCommand, TooManyRuns) {
     const std::vector<std::string> tail(log.end() - 7, log.end());
     EXPECT_EQ(tail, (std::vector<std::string>{CR + "RUN", "Error: Too many runs" + std::string(44, ' '), CR + "RUN",
                                               "Too many runs", CR + "RUNSERIES", "Too many runs", CR + "FINISHED"}));
+}
+
+// A series that ends at the last row of the run table (1003) makes all its
+// runs without a word; one run more and it says "Too many runs" first and
+// stops at the last row. Every run at 10 Td without collision data; run
+// 1003 is logged as "Error: Too many runs", 1000 to 1002 as R***. RUNBACK
+// logs the same rows from the last to the first.
+TEST(RunSeries, SeriesThatReachesTheEndOfTheRunTable) {
+    struct Case {
+        const char* keyword;
+        int held;    // runs made by RUN before the series
+        int count;   // runs the series asks for
+        bool shortened;
+    };
+    const Case cases[] = {
+        {"RUNSERIES", 0, 1003, false}, {"RUNBACK", 0, 1003, false}, {"RUNSERIES", 1, 1002, false},
+        {"RUNBACK", 1, 1002, false},   {"RUNSERIES", 0, 1004, true}, {"RUNBACK", 1, 1003, true},
+    };
+    auto name = [](int r) {
+        if (r == 1003) return padded("Error: Too many runs");
+        std::string tag = r >= 1000 ? "R***" : "R" + std::to_string(r);
+        tag.resize(6, ' ');
+        return padded(tag + "10.0 Td    Missing elastic collisions");
+    };
+    for (const Case& c : cases) {
+        const std::string what =
+            std::string(c.keyword) + " of " + std::to_string(c.count) + " after " + std::to_string(c.held);
+        TempDir dir;
+        std::string script = "NOSCREEN\n" + conditions_with({});
+        for (int r = 1; r <= c.held; ++r) script += "RUN\n";
+        script += std::string(c.keyword) + "\n1\n10 10\n" + std::to_string(c.count) + "\n1\n";
+        const RunOutcome r = run_script(dir, script);
+        ASSERT_EQ(r.exit_status, 0) << what << ": " << r.err;
+
+        std::vector<std::string> expected = {"KESTOR+ script file: script.kes"};
+        for (int k = 1; k <= c.held; ++k) expected.insert(expected.end(), {CR + "RUN", name(k)});
+        expected.push_back(CR + c.keyword);
+        if (c.shortened) expected.push_back("Too many runs");
+        const bool backward = std::string(c.keyword) == "RUNBACK";
+        for (int k = c.held + 1; k <= 1003; ++k) expected.push_back(name(backward ? 1003 + c.held + 1 - k : k));
+        expected.push_back(CR + "FINISHED");
+        expect_same_lines(log_lines(dir), expected, what);
+    }
 }
 
 TEST(RunSeries, ShortenedSeriesStillSpansItsValues) {
@@ -311,6 +367,7 @@ TEST(Run2D, FortyByThirtyKeepsThirtyThreeRows) {
         conditions_with({{kCondGasTemp, "VAR"}}) + "RUN2D\n1\n1 100 0 300\n40 30\n1 1\ngrid.txt\n";
     run_script(dir, script);
     const std::vector<std::string> log = log_lines(dir);
+    ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[2], "Too many runs");
     const std::vector<std::string> names = run_names(log);
     ASSERT_EQ(names.size(), 990u);
@@ -335,8 +392,8 @@ TEST(Run2D, TableFileOfATargetEnergyGrid) {
     const RunOutcome r = run_script(dir, script);
     EXPECT_EQ(r.exit_status, 0);
     const std::vector<std::string> log = log_lines(dir);
-    EXPECT_EQ(log[log.size() - 2], "tab/le.txt");
     ASSERT_EQ(run_names(log).size(), 4u);
+    EXPECT_EQ(log[log.size() - 2], "tab/le.txt");
 
     const std::vector<std::string> t = split_lines(dir.read("tab/le.txt"));
     auto label = [](const std::string& head, const std::string& text) {
@@ -437,6 +494,70 @@ TEST(Run2D, RowsAndColumnsOfTwoVariedMoleFractions) {
     }
 }
 
+// One row of 1000 or 1001 columns over the gas temperature, from 1 K up by
+// one kelvin a column, without collision data (every run ends at once). A
+// number record holds at most 1000 numbers to a line: 1000 columns fill
+// exactly one line, with no empty line after it; 1001 spill one number onto
+// a second line.
+TEST(Run2D, WideGridRecordsHoldAThousandNumbersToALine) {
+    struct Case {
+        int columns;
+        std::vector<int> line_lengths;  // numbers on the lines of one record
+    };
+    const Case cases[] = {{1000, {1000}}, {1001, {1000, 1}}};
+    // A temperature of t K, a whole number, in the form G12.4.
+    auto g12_4 = [](int t) {
+        char field[16];
+        if (t < 10) std::snprintf(field, sizeof field, "%8.3f    ", static_cast<double>(t));
+        else if (t < 100) std::snprintf(field, sizeof field, "%8.2f    ", static_cast<double>(t));
+        else if (t < 1000) std::snprintf(field, sizeof field, "%8.1f    ", static_cast<double>(t));
+        else std::snprintf(field, sizeof field, "%7d.    ", t);
+        return std::string(field);
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.columns) + " columns";
+        TempDir dir;
+        const std::string n = std::to_string(c.columns);
+        const RunOutcome r = run_script(dir, "NOSCREEN\n" + conditions_with({{kCondGasTemp, "VAR"}}) +
+                                                 "RUN2D\n1\n10 10 1 " + n + "\n1 " + n + "\n1 1\ngrid.txt\n");
+        ASSERT_EQ(r.exit_status, 0) << what << ": " << r.err;
+        const std::vector<std::string> log = log_lines(dir);
+        ASSERT_GE(log.size(), 2u) << what;
+        EXPECT_EQ(run_names(log).size(), static_cast<std::size_t>(c.columns)) << what;
+        EXPECT_EQ(log[log.size() - 2], "grid.txt") << what;
+
+        // The lines of one record of the numbers field(1), field(2), ...
+        auto record = [&c](auto field) {
+            std::vector<std::string> lines;
+            int j = 1;
+            for (int count : c.line_lengths) {
+                std::string line;
+                for (int k = 0; k < count; ++k) line += field(j++);
+                lines.push_back(line);
+            }
+            return lines;
+        };
+        std::vector<std::string> expected = {" Rows: " + padded("Electric field / N (Td)"), "   10.00    ", "",
+                                             " Columns: " + padded("Gas temperature (K)")};
+        for (const std::string& l : record(g12_4)) expected.push_back(l);
+        const std::vector<std::string> zeros = record([](int) { return std::string("   0.000    "); });
+        const std::vector<std::string> t = split_lines(dir.read("grid.txt"));
+        // Results 1 to 20 but 10, each an empty line, its label and a
+        // record of zeros; the labels are taken as the file has them.
+        std::size_t at = expected.size();
+        for (int q = 1; q <= 19; ++q) {
+            ASSERT_LT(at + 1, t.size()) << what << ", block " << q;
+            expected.push_back("");
+            EXPECT_EQ(t[at + 1].size(), 65u) << what << ", block " << q;
+            EXPECT_EQ(t[at + 1].substr(0, 2).find_first_not_of(' '), 1u) << what << ", block " << q;
+            expected.push_back(t[at + 1]);
+            expected.insert(expected.end(), zeros.begin(), zeros.end());
+            at = expected.size();
+        }
+        expect_same_lines(t, expected, what);
+    }
+}
+
 TEST(Run2D, TableFileThatCannotBeOpenedAborts) {
     TempDir dir;
     const std::string script =
@@ -444,6 +565,7 @@ TEST(Run2D, TableFileThatCannotBeOpenedAborts) {
     run_script(dir, script);
     const std::vector<std::string> log = log_lines(dir);
     EXPECT_EQ(run_names(log).size(), 4u);
+    ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), abort_line(27));
 }
 

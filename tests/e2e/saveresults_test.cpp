@@ -268,8 +268,13 @@ TEST_F(SaveResults, LayoutsAgree) {
         if (l.size() == 12 * 15 && (l.compare(0, 12, "           1") == 0 || l.compare(0, 12, "           2") == 0))
             rows.push_back(l);
     ASSERT_EQ(rows.size(), 2u);
+    // A lookup file: three header lines, a line per run, the closing brace.
+    ASSERT_EQ(lut.size(), 6u) << "energy.lut";
+    ASSERT_EQ(rate.size(), 6u) << "Mx_Excitation_10.00_eV.lut";
     auto mean3 = std::find(l3.begin(), l3.end(), "E/N (Td)\tMean energy (eV)");
-    ASSERT_NE(mean3, l3.end());
+    ASSERT_GT(l3.end() - mean3, 2) << "layout 3: the mean energy table and its two rows";
+    auto en4 = std::find(l4.begin(), l4.end(), "Energy (eV) \tElectric field / N (Td)" + std::string(41, ' '));
+    ASSERT_GT(l4.end() - en4, 2) << "layout 4: the E/N table and its two rows";
     for (int r = 1; r <= 2; ++r) {
         const std::string mean = block_value(r, "Mean energy (eV)");
         const std::string mobility = block_value(r, "Mobility *N (1/m/V/s)");
@@ -282,8 +287,6 @@ TEST_F(SaveResults, LayoutsAgree) {
         EXPECT_EQ(rate[2 + static_cast<std::size_t>(r)], mean + rate2);
         EXPECT_EQ(*(mean3 + r), (r == 1 ? "50.00\t" : "150.0\t") + strip(mean));
         // layout 4 puts the mean energy in front of every row
-        auto en4 = std::find(l4.begin(), l4.end(), "Energy (eV) \tElectric field / N (Td)" + std::string(41, ' '));
-        ASSERT_NE(en4, l4.end());
         EXPECT_EQ(*(en4 + r), strip(mean) + (r == 1 ? "\t50.00" : "\t150.0"));
     }
 }
@@ -292,8 +295,8 @@ TEST_F(SaveResults, LayoutsAgree) {
 TEST_F(SaveResults, RawArraysMatchRoundedValues) {
     const auto l7 = lines("layout7.txt");
     auto resume = std::find(l7.begin(), l7.end(), "RESUME");
-    ASSERT_NE(resume, l7.end());
     // run 1: 7 condition records, 1 fraction record, then 10 result records
+    ASSERT_GT(l7.end() - resume, 2 + 7 + 1) << "layout 7: the first result record after RESUME";
     const std::string first_results = *(resume + 2 + 7 + 1);
     const double raw_mean = std::strtod(first_results.substr(1, 24).c_str(), nullptr);
     const double raw_mobility = std::strtod(first_results.substr(25, 24).c_str(), nullptr);
@@ -304,7 +307,7 @@ TEST_F(SaveResults, RawArraysMatchRoundedValues) {
     // layout 5: the mean energy block in single precision, 7 digits
     const auto l5 = lines("layout5.txt");
     auto block = std::find(l5.begin(), l5.end(), " mean_electron_energy");
-    ASSERT_NE(block, l5.end());
+    ASSERT_GT(l5.end() - block, 3) << "layout 5: the first value of the mean energy block";
     const double single_mean = std::strtod((block + 3)->substr(1, 15).c_str(), nullptr);
     EXPECT_NEAR(single_mean, raw_mean, 1e-6 * raw_mean);
 }

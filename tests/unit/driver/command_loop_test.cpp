@@ -198,7 +198,9 @@ TEST_F(DriverTest, SaveResultsFileNameIsLeftAdjusted) {
     script({"SAVERESULTS", "'   " + path("r.txt") + "'", "0", "0", "0", "0", "0", "0", "0", "0"});
     command_loop(p);
     EXPECT_EQ(t.prefs.output_file_name.trimmed(), path("r.txt"));
-    EXPECT_EQ(log_lines()[1], path("r.txt"));
+    const std::vector<std::string> log = log_lines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1], path("r.txt"));
 }
 
 TEST_F(DriverTest, SaveResultsCannotWriteGoesOn) {

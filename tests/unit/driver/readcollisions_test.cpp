@@ -276,7 +276,9 @@ TEST_F(ReadCollisions, SpeciesBeyondTheTableIsRefused) {
     EXPECT_EQ(log.back(), "No collisions for S7 in " + collision_fixture("gas_ar.txt"));
     ASSERT_EQ(run(collision_fixture("gas_ar.txt"), "Kr S7"), CommandResult::kNext);
     EXPECT_EQ(t.num.species_count, 203);
-    EXPECT_EQ(log_lines().back(), "Too many species");
+    log = log_lines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Too many species");
 }
 
 TEST_F(ReadCollisions, ThreeHundredSpeciesOnOneLine) {
@@ -303,7 +305,9 @@ TEST_F(ReadCollisions, SpeciesTableFillsOverSeveralCommands) {
     }
     EXPECT_EQ(t.num.species_count, 203);
     EXPECT_EQ(t.sp.species_name[203].trimmed(), "N203");
-    EXPECT_EQ(log_lines().back(), "Too many species");
+    const std::vector<std::string> log = log_lines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Too many species");
 }
 
 TEST_F(ReadCollisions, FullCollisionSlotsEndTheCommand) {

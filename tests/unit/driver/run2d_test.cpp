@@ -73,7 +73,9 @@ TEST_F(Run2D, SecondVariableUndefinedAbortsBeforeReading) {
         EXPECT_EQ(in.script_line_count, 0);
         EXPECT_EQ(t.num.run_count, 4);
     }
-    EXPECT_EQ(log_lines().back(), "Second variable undefined");
+    const std::vector<std::string> log = log_lines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Second variable undefined");
     EXPECT_TRUE(model().runs.empty());
 }
 
@@ -124,7 +126,9 @@ TEST_F(Run2D, TableFileOfAnEnGridAgainstGasTemperature) {
         EXPECT_EQ(got[at++], l);
     }
     EXPECT_EQ(at, got.size());
-    EXPECT_EQ(log_lines().back(), file);
+    const std::vector<std::string> log = log_lines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), file);
 }
 
 TEST_F(Run2D, TargetEnergyGridListsTheEnFound) {
@@ -217,7 +221,9 @@ TEST_F(Run2D, IonMassRatioRowsWithOneVarEntry) {
     ASSERT_EQ(grid({"3", "1 3 300 300", "3 1", "1 1", "'" + path("m.txt") + "'"}), CommandResult::kNext);
     EXPECT_EQ(t.run.run_conditions[2][kCondIonMassRatio], 2.0);
     EXPECT_EQ(t.run.run_conditions[2][kCondEN], 15.0);
-    EXPECT_EQ(table_lines("m.txt")[0], label_record("Rows: ", "Ion/neutral mass ratio"));
+    const std::vector<std::string> got = table_lines("m.txt");
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0], label_record("Rows: ", "Ion/neutral mass ratio"));
 }
 
 TEST_F(Run2D, FortyByThirtyIsReducedToThirtyThreeRows) {
@@ -229,8 +235,11 @@ TEST_F(Run2D, FortyByThirtyIsReducedToThirtyThreeRows) {
     EXPECT_EQ(t.run.run_conditions[33][kCondEN], 100.0);  // rows still reach x2
     EXPECT_EQ(t.run.run_conditions[34][kCondEN], 10.0);   // first row of column 2
     const std::vector<std::string> log = log_lines();
+    ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[1], "Too many runs");
-    EXPECT_EQ(table_lines("big.txt")[1 + 33], "");  // 33 row records, then the column block
+    const std::vector<std::string> got = table_lines("big.txt");
+    ASSERT_GT(got.size(), 1u + 33u);
+    EXPECT_EQ(got[1 + 33], "");  // 33 row records, then the column block
 }
 
 TEST_F(Run2D, GridWithoutRunsWritesTheHeadersOnly) {
@@ -260,7 +269,9 @@ TEST_F(Run2D, MoreThan1003ColumnsMakesNoRun) {
     EXPECT_TRUE(model().runs.empty());
     EXPECT_EQ(t.num.run_count, 0);
     EXPECT_EQ(in.C[kCondGasTemp], 400.0);  // the last column's value
-    EXPECT_EQ(log_lines()[1], "Too many runs");
+    const std::vector<std::string> log = log_lines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1], "Too many runs");
 }
 
 TEST_F(Run2D, HugeGridMakesNoRunAndEndsAtTheLastColumn) {
@@ -270,7 +281,9 @@ TEST_F(Run2D, HugeGridMakesNoRunAndEndsAtTheLastColumn) {
     EXPECT_TRUE(model().runs.empty());
     EXPECT_EQ(t.num.run_count, 0);
     EXPECT_EQ(in.C[kCondGasTemp], 400.0);
-    EXPECT_EQ(log_lines()[1], "Too many runs");
+    const std::vector<std::string> log = log_lines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1], "Too many runs");
 }
 
 TEST_F(Run2D, ExponentialSpacingOverZeroStartsAtTheFloor) {
@@ -287,7 +300,9 @@ TEST_F(Run2D, LongSpeciesNameKeepsItsRecordWhole) {
     set_species({"A", name});
     set_var_list({fraction_entry(2), kCondGasTemp});
     ASSERT_EQ(grid({"1", "0.1 0.2 300 400", "1 1", "1 1", "'" + path("long.txt") + "'"}), CommandResult::kNext);
-    EXPECT_EQ(table_lines("long.txt")[0], " Rows: Mole fraction " + name);
+    const std::vector<std::string> got = table_lines("long.txt");
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0], " Rows: Mole fraction " + name);
 }
 
 TEST_F(Run2D, UnopenableTableFileAbortsAfterTheRuns) {

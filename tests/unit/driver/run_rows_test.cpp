@@ -193,7 +193,9 @@ TEST_F(RunRows, RefusedRunsClearNoRow) {
         EXPECT_TRUE(model().runs.empty()) << c.command_line;
         EXPECT_EQ(t.run.run_results[kMaxRuns][kResMeanEnergy], kStale) << c.command_line;
         EXPECT_EQ(t.run.run_eedf[kMaxRuns][1], kStale) << c.command_line;
-        EXPECT_EQ(log_lines().back(), "Too many runs") << c.command_line;
+        const std::vector<std::string> log = log_lines();
+        ASSERT_FALSE(log.empty()) << c.command_line;
+        EXPECT_EQ(log.back(), "Too many runs") << c.command_line;
     }
 }
 

@@ -123,7 +123,9 @@ TEST_F(Run, FullTablesUseUpOneDataLine) {
     EXPECT_TRUE(model().runs.empty());
     EXPECT_EQ(in.C[kCondEN], 5.0);
     EXPECT_EQ(next_line(), "6");
-    EXPECT_EQ(log_lines().back(), "Too many runs");
+    const std::vector<std::string> log = log_lines();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Too many runs");
 }
 
 }  // namespace

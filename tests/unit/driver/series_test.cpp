@@ -116,6 +116,7 @@ TEST_F(Series, ForwardAndBackwardFillTheSameRows) {
     for (int r = 1; r <= 10; ++r) EXPECT_EQ(field(r), forward[r - 1]) << r;
     EXPECT_EQ(in.C[kCondEN], forward.front());
     const std::vector<std::string> log = log_lines();
+    ASSERT_GE(log.size(), 13u);
     EXPECT_EQ(log[0], CR + "RUNSERIES");
     EXPECT_EQ(log[11], CR + "RUNBACK");
     EXPECT_EQ(log[12].substr(0, 13), "R10   100. Td");  // computed first
@@ -347,6 +348,7 @@ TEST_F(Series, TargetSeriesBackwardProbesAtItsLastRow) {
     model().power = 0.5;
     t.num.run_count = 2;
     series("RUNBACK", {"5", "1 4", "4", "3"});
+    ASSERT_GE(model().fields.size(), 2u);
     EXPECT_EQ(model().runs.front(), 6);
     EXPECT_EQ(model().fields[0], 1.0);
     EXPECT_EQ(model().fields[1], 1000.0);

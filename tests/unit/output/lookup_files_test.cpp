@@ -105,6 +105,7 @@ TEST(LookupNamesNumbered, NumbersOfEveryWidthAndFromAThousandOn) {
         t->col.collision_name[k].assign(label + "Ar    Elastic");
     }
     const std::vector<std::string> names = lookup_file_names(*t);
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(kCount) + 1);
     const struct {
         int k;
         const char* file;

@@ -113,7 +113,7 @@ TEST_P(WideTable, SplitsRecords) {
     const std::size_t header = 1 + legends;
     const bool header_split = c.header_fields_second > 0;
     const std::size_t row = header + (header_split ? 2 : 1);
-    ASSERT_GT(b.size(), row);
+    ASSERT_GT(b.size(), row + 1);
     EXPECT_EQ(b[header].size(), 12u * std::min<std::size_t>(1000, 3 + legends));
     if (header_split) {
         EXPECT_EQ(b[header + 1].size(), 12u * c.header_fields_second);

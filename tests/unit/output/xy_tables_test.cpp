@@ -138,6 +138,7 @@ TEST(XYTables, InelasticSumAddsEveryKindAboveElastic) {
     Settings& p = t->prefs;
     p.output_conditions = p.output_transport = p.output_rates = p.output_energy_loss = 0;
     const auto lines = test::write_records(*t, 3);
+    ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 3], "100.0\t0.1100E-12");  // 1.4e-13 + 1e-14 - 4e-14
 }
 
