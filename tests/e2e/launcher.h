@@ -58,7 +58,9 @@ struct ChildSetup {
     std::array<bool, 3> closed;  // standard input, output and error the child starts without
     Limits limits;               // setrlimit(resource, value) in the child, soft and hard
     std::string stdin_text;      // standard input, from a file in memory (no file of the folder)
-    std::string stdin_path;      // standard input opened from this file (e.g. /dev/null, a FIFO)
+    // Standard input opened from this file (e.g. /dev/null, a FIFO: the
+    // child then waits for a writer before it starts the program).
+    std::string stdin_path;
     // Writes standard input into a pipe, in a forked copy of the test
     // process that ignores SIGPIPE: an input of any size without a file of
     // that size. Runs after fork: keep to plain writes.
@@ -67,12 +69,14 @@ struct ChildSetup {
     std::string stderr_path;     // standard error likewise
     // The user the child runs as when the tests run as root (groups dropped,
     // gid and uid set); a test not run as root already runs unprivileged
-    // and the child stays its user.
+    // and the child stays its user. The child enters the folder before it
+    // drops privileges: the folders above need not be open to the user,
+    // the folder's own permissions apply to what the program opens there.
     std::optional<uid_t> user;
     int time_limit_seconds = 0;  // killed (SIGKILL) this long after the start; 0: no limit
     std::string program = KESTOR_BINARY;
 
-    // Paths open relative to the folder, as the child's user.
+    // The paths open relative to the folder, as the child's user.
     ChildSetup& stdin_from(std::string path) { stdin_path = std::move(path); return *this; }
     ChildSetup& stdin_from_writer(std::function<void(int)> w) { stdin_writer = std::move(w); return *this; }
     ChildSetup& stdout_to(std::string path) { stdout_path = std::move(path); return *this; }
@@ -128,9 +132,10 @@ public:
     // Standard output and error to their ends, then the exit status; under a
     // time limit the process is killed at its end and reported so.
     RunOutcome wait() {
-        pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+        int* ends[2] = {&out_, &err_};
         std::string* into[2] = {&outcome_.out, &outcome_.err};
-        while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        while (out_ >= 0 || err_ >= 0) {
+            pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
             const int ready = poll(fds, 2, poll_timeout_ms());
             if (ready < 0 && errno == EINTR) continue;
             if (ready < 0) break;
@@ -139,7 +144,7 @@ public:
                 continue;
             }
             for (int i = 0; i < 2; ++i) {
-                if (fds[i].fd >= 0 && fds[i].revents != 0 && !read_some(fds[i].fd, *into[i])) fds[i].fd = -1;
+                if (fds[i].fd >= 0 && fds[i].revents != 0 && !read_some(fds[i].fd, *into[i])) close_fd(*ends[i]);
             }
         }
         if (started()) {
