@@ -1,8 +1,6 @@
 // Helpers of the end-to-end tests: a temporary working directory, files in
-// it, and a run of the real kestor binary there.
+// it, and a run of the real kestor binary there (started by launcher.h).
 #pragma once
-
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "common/tables.h"
+#include "tests/e2e/launcher.h"
 #include "tests/support/conditions.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/full_precision.h"
@@ -33,12 +32,6 @@ public:
     }
 };
 
-struct RunOutcome {
-    int exit_status = -1;
-    std::string out;  // standard output
-    std::string err;  // standard error
-};
-
 inline std::string shell_quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
@@ -48,26 +41,19 @@ inline std::string shell_quote(const std::string& s) {
     return q + "'";
 }
 
-// Runs the shell line `command`, which works in `dir`, with its standard
-// output and error sent to .stdout and .stderr there; its outcome.
+// Runs the shell line `command` in `dir`, for a test that needs a shell;
+// its outcome.
 inline RunOutcome run_in(const TempDir& dir, const std::string& command) {
-    const int rc = std::system((command + " > .stdout 2> .stderr").c_str());
-    RunOutcome r;
-    r.exit_status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = dir.read(".stdout");
-    r.err = dir.read(".stderr");
-    return r;
+    ChildSetup setup({"-c", command});
+    setup.program = "/bin/sh";
+    return run_child(dir, setup);
 }
 
 // Runs kestor in `dir` with the given arguments (each passed as one
 // argument, possibly empty) and standard input.
 inline RunOutcome run_kestor(const TempDir& dir, const std::vector<std::string>& args,
                              const std::string& stdin_text = "") {
-    dir.write(".stdin", stdin_text);
-    std::string cmd = "cd " + shell_quote(dir.path().string()) + " && " + shell_quote(KESTOR_BINARY);
-    for (const std::string& a : args) cmd += " " + shell_quote(a);
-    cmd += " < .stdin";
-    return run_in(dir, cmd);
+    return run_child(dir, ChildSetup(args, {}, {}, stdin_text));
 }
 
 // Runs kestor on a script written into `dir` as script.kes.
@@ -75,7 +61,6 @@ inline RunOutcome run_script(const TempDir& dir, const std::string& script) {
     dir.write("script.kes", script);
     return run_kestor(dir, {"script.kes"});
 }
-
 
 // The complete log of an earlier run, as a folder may hold it when a run
 // starts.

@@ -119,9 +119,7 @@ TEST_P(SecondRun, IsRefusedWhileTheFirstHoldsTheFolder) {
     EXPECT_EQ(second.exit_status, kLogFileExitStatus);
     EXPECT_EQ(second.err, kBusy);
     EXPECT_EQ(second.out, "");
-    auto after = folder_files(dir);
-    for (const char* own : {".stdin", ".stdout", ".stderr"}) after.erase(own);
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(folder_files(dir), before);
 
     EXPECT_EQ(first.finish(data).exit_status, kExitSuccess);
     const std::string rest = "Xn\npipe.txt\n" + padded("C1    Xn    Elastic") + "\n" + CR + "FINISHED\n";

@@ -3,12 +3,8 @@
 // of its own, so that an input of any size needs no file of that size.
 #pragma once
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,42 +52,11 @@ inline void write_feed(int fd, const Feed& feed) {
     write_all(fd, feed.tail.data(), feed.tail.size());
 }
 
-// Runs kestor in `dir` with `args`, standard input fed from `feed`,
-// standard output and error into .stdout and .stderr there.
+// Runs kestor in `dir` with `args`, standard input fed from `feed`; its
+// exit status and peak resident memory.
 inline Measured run_measured(const TempDir& dir, const std::vector<std::string>& args, const Feed& feed = {}) {
-    const std::string workdir = dir.path().string();
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[1]);
-        if (chdir(workdir.c_str()) != 0 || dup2(fds[0], STDIN_FILENO) < 0) _exit(127);
-        close(fds[0]);
-        if (!freopen(".stdout", "w", stdout) || !freopen(".stderr", "w", stderr)) _exit(127);
-        std::vector<char*> argv = {const_cast<char*>(KESTOR_BINARY)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(KESTOR_BINARY, argv.data());
-        _exit(127);
-    }
-    close(fds[0]);
-    const pid_t writer = fork();
-    if (writer == 0) {
-        // A program that stops reading early ends the feed, not the writer.
-        std::signal(SIGPIPE, SIG_IGN);
-        write_feed(fds[1], feed);
-        _exit(0);
-    }
-    close(fds[1]);
-    int status = 0;
-    rusage usage{};
-    Measured m;
-    const bool waited = wait4(pid, &status, 0, &usage) == pid;
-    if (writer > 0) waitpid(writer, nullptr, 0);
-    if (!waited) return m;
-    m.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    m.peak_kib = usage.ru_maxrss;
-    return m;
+    const RunOutcome r = run_child(dir, ChildSetup(args).stdin_from_writer([&feed](int fd) { write_feed(fd, feed); }));
+    return {r.exit_status, r.usage.ru_maxrss};
 }
 
 }  // namespace kestor::test

@@ -22,13 +22,13 @@ namespace {
 
 const std::string kNul(1, '\0');
 
-// Every file below `dir` but the run's own standard streams and script.
+// Every file below `dir` but the run's script.
 std::set<std::string> files_in(const TempDir& dir) {
     std::set<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
         if (!e.is_regular_file()) continue;
         const std::string rel = fs::relative(e.path(), dir.path()).string();
-        if (rel != ".stdout" && rel != ".stderr" && rel != ".stdin" && rel != "script.kes") names.insert(rel);
+        if (rel != "script.kes") names.insert(rel);
     }
     return names;
 }

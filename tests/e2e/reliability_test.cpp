@@ -5,9 +5,6 @@
 // time limit, so that an endless loop fails its case instead of the suite.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -30,12 +27,11 @@ constexpr int kTimeLimitSeconds = 300;
 constexpr const char* kGasFixture = "reliability/small_gases.txt";
 
 // Runs kestor in `dir` on `script` (the first argument) with standard input
-// from `stdin_path`, killed after the time limit (exit status 137).
+// from `stdin_path`, killed after the time limit (a failure of the test).
 RunOutcome run_limited(const TempDir& dir, const std::string& script, const std::string& stdin_path = "/dev/null") {
-    const std::string cmd = "cd " + shell_quote(dir.path().string()) + " && timeout -s KILL " +
-                            std::to_string(kTimeLimitSeconds) + " " + shell_quote(KESTOR_BINARY) + " " +
-                            shell_quote(script) + " < " + shell_quote(stdin_path);
-    return run_in(dir, cmd);
+    const RunOutcome r = run_child(dir, ChildSetup({script}).stdin_from(stdin_path).time_limit(kTimeLimitSeconds));
+    EXPECT_FALSE(r.timed_out) << script << " still ran after " << kTimeLimitSeconds << " s";
+    return r;
 }
 
 using Changes = std::vector<std::pair<int, std::string>>;
@@ -309,14 +305,8 @@ TEST(ReliabilityLog, CompleteUpToTheLastLineWhenKilled) {
     // A long series: the process is killed long before it ends.
     dir.write("script.kes", load("X") + conditions({{kCondGridPoints, "400"}}) + "RUNSERIES\n1\n1 1000\n1003\n3\n");
     const std::string script = (dir / "script.kes").string();
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (chdir(dir.path().c_str()) != 0) _exit(127);
-        if (!freopen("/dev/null", "w", stdout)) _exit(127);
-        execl(KESTOR_BINARY, KESTOR_BINARY, script.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    Child run(dir, ChildSetup({script}).stdout_to("/dev/null"));
+    ASSERT_TRUE(run.started());
     // Wait until three runs are logged, then kill at once.
     constexpr int kRunsBeforeKill = 3;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
@@ -328,11 +318,10 @@ TEST(ReliabilityLog, CompleteUpToTheLastLineWhenKilled) {
         if (seen >= kRunsBeforeKill) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    run.kill(SIGKILL);
+    const RunOutcome r = run.wait();
     ASSERT_GE(seen, static_cast<std::size_t>(kRunsBeforeKill));
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the series ended before the kill";
+    ASSERT_NE(r.term_signal, 0) << "the series ended before the kill";
 
     const std::vector<std::string> log = log_on_disk(dir, complete);
     EXPECT_TRUE(complete) << "the last log line is cut";

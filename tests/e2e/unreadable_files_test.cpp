@@ -2,8 +2,6 @@
 // a file above the size limit, a file without read permission. Each is
 // logged like a missing file ("Cannot find file") and returns the ABORT
 // status; the script also says why on standard error.
-#include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,31 +18,12 @@
 namespace kestor::test {
 namespace {
 
-constexpr uid_t kNobody = 65534;
-constexpr int kCannotDropPrivileges = 126;
-
-// Runs kestor as run_kestor does, but as an unprivileged user when the tests
-// run as root (root reads a file whatever its permissions). The folder is
-// opened to that user for the log and the outputs of the run.
+// Runs kestor in `dir` without input, as an unprivileged user when the
+// tests run as root (root reads a file whatever its permissions). The
+// folder is opened to that user for the log and the outputs of the run.
 RunOutcome run_kestor_unprivileged(const TempDir& dir, const std::vector<std::string>& args) {
-    if (geteuid() != 0) return run_kestor(dir, args);
-    fs::permissions(dir.path(), fs::perms::all, fs::perm_options::replace);
-    std::string cmd = "cd " + shell_quote(dir.path().string()) + " && " + shell_quote(KESTOR_BINARY);
-    for (const std::string& a : args) cmd += " " + shell_quote(a);
-    cmd += " < /dev/null > .stdout 2> .stderr";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(kCannotDropPrivileges);
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    RunOutcome r;
-    r.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = dir.read(".stdout");
-    r.err = dir.read(".stderr");
-    return r;
+    if (geteuid() == 0) fs::permissions(dir.path(), fs::perms::all, fs::perm_options::replace);
+    return run_child(dir, ChildSetup(args).stdin_from("/dev/null").as_user(kNobody));
 }
 
 // What stands under the name given; returns that name.

@@ -59,6 +59,7 @@ struct Cell {
 };
 
 struct ColdGasCase {
+    const char* label;  // the test's name
     std::string what;
     double tx_kelvin;
     double transition;       // eV
@@ -94,24 +95,24 @@ TEST_P(ColdGasTail, FollowsTheExcitationTemperature) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, ColdGasTail,
     ::testing::Values(
-        ColdGasCase{"3000 K, transition at 0.1 eV", 3000.0, 0.1, 7.3976608781283115,
+        ColdGasCase{"3000K_transition_at_0_1eV", "3000 K, transition at 0.1 eV", 3000.0, 0.1, 7.3976608781283115,
                     {{7.2682019362228516, 3.6653829073442114e-11},
                      {7.3051902053386968, 3.4628311811539863e-11},
                      {7.3421784744545429, 3.3015401899442963e-11},
                      {7.3791667435703889, 3.1840675806410752e-11}}},
         // The same run to the last bit.
-        ColdGasCase{"3000 K, no transition energy", 3000.0, 0.0, 7.3976608781283115,
+        ColdGasCase{"3000K_no_transition_energy", "3000 K, no transition energy", 3000.0, 0.0, 7.3976608781283115,
                     {{7.2682019362228516, 3.6653829073442114e-11},
                      {7.3051902053386968, 3.4628311811539863e-11},
                      {7.3421784744545429, 3.3015401899442963e-11},
                      {7.3791667435703889, 3.1840675806410752e-11}}},
         // The grid reaches the excitation temperature times 1 - ln(precision).
-        ColdGasCase{"10000 K, transition at 1 eV", 10000.0, 1.0, 20.704339576993174,
+        ColdGasCase{"10000K_transition_at_1eV", "10000 K, transition at 1 eV", 10000.0, 1.0, 20.704339576993174,
                     {{20.158033315724829, 9.7650716927659954e-11},
                      {20.313470913852491, 7.9935787629205559e-11},
                      {20.469443727938163, 6.5394668085530669e-11},
                      {20.625951757981838, 5.3391830049493576e-11}}}),
-    [](const ::testing::TestParamInfo<ColdGasCase>& i) { return "case" + std::to_string(i.index); });
+    [](const ::testing::TestParamInfo<ColdGasCase>& i) { return std::string(i.param.label); });
 
 }  // namespace
 }  // namespace kestor

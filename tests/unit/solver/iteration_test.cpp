@@ -238,6 +238,7 @@ TEST(RunStatus, NoFieldInAWarmGasIsSolved) {
 // changes it by almost nothing and the second converges. The grid is the
 // only thing left to find.
 struct NoFieldCase {
+    const char* label;  // the test's name
     std::string what;
     double tg_kelvin;
     int grid_type;
@@ -269,13 +270,18 @@ TEST_P(NoFieldInAWarmGas, ConvergesAsSoonAsItsGridFits) {
 // widened by about a factor 1.2 per trial (too short).
 INSTANTIATE_TEST_SUITE_P(
     Grids, NoFieldInAWarmGas,
-    ::testing::Values(NoFieldCase{"1000 K, estimated grid", 1000.0, kGridEstimated, 1.0, 2, 1, 2.0704339576993176},
-                      NoFieldCase{"300 K, estimated grid", 300.0, kGridEstimated, 1.0, 2, 1, 0.6211301873097953},
-                      NoFieldCase{"300 K, linear grid too long", 300.0, kGridLinear, 1.0, 6, 2, 0.71700005996227389},
-                      NoFieldCase{"300 K, linear grid too short", 300.0, kGridLinear, 0.2, 26, 8, 0.67984900888801814},
-                      NoFieldCase{"300 K, given grid far too long", 300.0, kGridGivenThenEstimated, 100.0, 7, 2,
-                                  0.70575003823638016}),
-    [](const ::testing::TestParamInfo<NoFieldCase>& i) { return "case" + std::to_string(i.index); });
+    ::testing::Values(
+        NoFieldCase{"1000K_estimated_grid", "1000 K, estimated grid", 1000.0, kGridEstimated, 1.0, 2, 1,
+                    2.0704339576993176},
+        NoFieldCase{"300K_estimated_grid", "300 K, estimated grid", 300.0, kGridEstimated, 1.0, 2, 1,
+                    0.6211301873097953},
+        NoFieldCase{"300K_linear_grid_too_long", "300 K, linear grid too long", 300.0, kGridLinear, 1.0, 6, 2,
+                    0.71700005996227389},
+        NoFieldCase{"300K_linear_grid_too_short", "300 K, linear grid too short", 300.0, kGridLinear, 0.2, 26, 8,
+                    0.67984900888801814},
+        NoFieldCase{"300K_given_grid_far_too_long", "300 K, given grid far too long", 300.0,
+                    kGridGivenThenEstimated, 100.0, 7, 2, 0.70575003823638016}),
+    [](const ::testing::TestParamInfo<NoFieldCase>& i) { return std::string(i.param.label); });
 
 TEST(RunStatus, MissingElasticCollisions) {
     SolverCase m;

@@ -24,6 +24,7 @@ constexpr double kTolerance = 0.005;
 // Constant collision frequency: Maxwellian with mean energy
 // (e/m)(E/N)^2/(2 r K^2), mobility (e/m)/K and DN = (2/3) mean x mobility.
 struct MaxwellCase {
+    const char* label;  // the test's name
     std::string what;
     double en_td;
     int n;
@@ -68,11 +69,12 @@ TEST_P(ConstantFrequencyGas, GivesTheMaxwellian) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ConstantFrequencyGas,
-    ::testing::Values(MaxwellCase{"5 Td, estimated grid", 5.0, 200, kGridEstimated, 0.0},
-                      MaxwellCase{"5 Td, linear grid", 5.0, 300, kGridLinear, 40.0},
-                      MaxwellCase{"2 Td, quadratic grid", 2.0, 250, kGridQuadratic, 10.0},
-                      MaxwellCase{"10 Td, bent grid", 10.0, 400, kGridGivenThenEstimated, 120.0}),
-    [](const ::testing::TestParamInfo<MaxwellCase>& i) { return "case" + std::to_string(i.index); });
+    ::testing::Values(
+        MaxwellCase{"5Td_estimated_grid_200_cells", "5 Td, estimated grid", 5.0, 200, kGridEstimated, 0.0},
+        MaxwellCase{"5Td_linear_grid_300_cells", "5 Td, linear grid", 5.0, 300, kGridLinear, 40.0},
+        MaxwellCase{"2Td_quadratic_grid_250_cells", "2 Td, quadratic grid", 2.0, 250, kGridQuadratic, 10.0},
+        MaxwellCase{"10Td_bent_grid_400_cells", "10 Td, bent grid", 10.0, 400, kGridGivenThenEstimated, 120.0}),
+    [](const ::testing::TestParamInfo<MaxwellCase>& i) { return std::string(i.param.label); });
 
 TEST(ConstantFrequencyGas, MeanEnergyAtFiveTownsend) {
     SolverCase m;
@@ -159,6 +161,7 @@ TEST(MaxwellianMode, StepExcitationRate) {
 // -(e/m) C2/(K^2 + C2^2); the momentum frequency is the smaller root
 // min(K, C2^2/K) of the real mobility.
 struct FrequencyCase {
+    const char* label;  // the test's name
     double c2_over_k;
 };
 
@@ -191,10 +194,9 @@ TEST_P(OscillatingField, GivesTheDrudeMobilities) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frequencies, OscillatingField,
-                         ::testing::Values(FrequencyCase{2.0}, FrequencyCase{0.5}, FrequencyCase{5.0}),
-                         [](const ::testing::TestParamInfo<FrequencyCase>& i) {
-                             return "case" + std::to_string(i.index);
-                         });
+                         ::testing::Values(FrequencyCase{"C2_twice_K", 2.0}, FrequencyCase{"C2_half_K", 0.5},
+                                           FrequencyCase{"C2_five_times_K", 5.0}),
+                         [](const ::testing::TestParamInfo<FrequencyCase>& i) { return std::string(i.param.label); });
 
 // The E/N stored by a Maxwellian run is the field that keeps that
 // distribution: for the constant-frequency gas K sqrt(2 r mean/(e/m)).
