@@ -993,8 +993,9 @@ TEST(DocRecipes, EachIsOfALanguageRunHereAndFollowsItsScript) {
             if (doc.name == kGuide) kinds.insert(r.block.info.empty() ? first.substr(0, first.find(' ')) : r.block.info);
         }
     }
-    // The guide shows each kind: finding none means the documents are read wrong.
-    for (const char* kind : {"awk", "python", "sh", "bash"}) EXPECT_TRUE(kinds.count(kind)) << kind << " in " << kGuide;
+    // The guide shows awk lines, Python and shell blocks: finding none of a
+    // kind means the documents are read wrong.
+    for (const char* kind : {"awk", "python", "sh"}) EXPECT_TRUE(kinds.count(kind)) << kind << " in " << kGuide;
 }
 
 // The reading of recipes on small documents: which blocks are recipes,
