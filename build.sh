@@ -13,12 +13,23 @@
 #                        from seed corpora; a crash, hang or leak fails,
 #                        and so does a working folder left behind
 # On a fresh Debian machine it first installs the compiler, CMake, Ninja
-# and GoogleTest (as root, with apt-get), clang with libFuzzer for fuzz, and
-# the cross compiler, qemu-user and GoogleTest's sources for aarch64.
+# and GoogleTest (as root, with apt-get), Python 3 with matplotlib for the
+# documentation test, clang with libFuzzer for fuzz, and the cross
+# compiler, qemu-user and GoogleTest's sources for aarch64.
+# Builds, tests and fuzz targets use every core; CMAKE_BUILD_PARALLEL_LEVEL=n
+# limits each of them to n jobs at a time.
 set -euo pipefail
 cd "$(dirname "$0")"
 what="${1:-test}"
 root="$(pwd)"
+
+# cmake --build reads CMAKE_BUILD_PARALLEL_LEVEL itself; ctest and the fuzz
+# targets take the same number.
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "CMAKE_BUILD_PARALLEL_LEVEL must be a whole number above 0, not '$jobs'" >&2
+  exit 2
+fi
 
 install_packages() {
   if [ "$(id -u)" = 0 ]; then
@@ -34,7 +45,13 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v ninja >/dev/null || need+=(ninja-build)
 command -v g++ >/dev/null || need+=(g++)
 case "$what" in
-  test|sanitize) [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev) ;;
+  test)
+    [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+    # Debian's own Python with matplotlib: the documentation test runs the
+    # Python recipes of the README with it, the plot among them.
+    /usr/bin/python3 -c 'import matplotlib' 2>/dev/null || need+=(python3 python3-matplotlib)
+    ;;
+  sanitize) [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev) ;;
   aarch64)
     command -v aarch64-linux-gnu-g++ >/dev/null || need+=(g++-aarch64-linux-gnu)
     command -v qemu-aarch64 >/dev/null || command -v qemu-aarch64-static >/dev/null || need+=(qemu-user)
@@ -79,7 +96,7 @@ case "$what" in
     # unnoticed.
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTOR_TESTS=ON -DKESTOR_BENCH=ON >/dev/null
     cmake --build build
-    ctest --test-dir build --output-on-failure --no-tests=error -j "$(nproc)"
+    ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
     ;;
   aarch64)
     # GoogleTest is built from its sources with the cross compiler; ctest
@@ -98,7 +115,7 @@ case "$what" in
       -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
       -DKESTOR_GTEST_SOURCE=/usr/src/googletest >/dev/null
     cmake --build build-aarch64
-    ctest --test-dir build-aarch64 --output-on-failure --no-tests=error -j "$(nproc)" --timeout 1800
+    ctest --test-dir build-aarch64 --output-on-failure --no-tests=error -j "$jobs" --timeout 1800
     ;;
   sanitize)
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTOR_SANITIZE=ON >/dev/null
@@ -109,7 +126,7 @@ case "$what" in
     rm -rf "$reports" && mkdir -p "$reports"
     ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:log_path=$reports/asan" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan" \
-      ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$(nproc)" --timeout 900
+      ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" --timeout 900
     if [ -n "$(ls -A "$reports")" ]; then
       cat "$reports"/* >&2
       echo "sanitizer reports in $reports" >&2
@@ -131,10 +148,24 @@ case "$what" in
     # runs on the machine; it goes when the script ends.
     fuzz_tmp="$(mktemp -d "${TMPDIR:-/tmp}/kestor-fuzzing.XXXXXX")"
     trap 'rm -rf "$fuzz_tmp"' EXIT
-    # The targets run side by side, each on one core for the same time.
+    # The targets run side by side, each on one core for the same time, at
+    # most $jobs of them at once.
     targets=(free_format datafile interpreter)
     pids=()
-    for target in "${targets[@]}"; do
+    status=0
+    finish() {
+      local target="${targets[$1]}"
+      if wait "${pids[$1]}"; then
+        grep -h "^Done" "build-fuzz/fuzz_$target.log" || true
+      else
+        tail -n 60 "build-fuzz/fuzz_$target.log" >&2
+        echo "fuzz_$target found a fault; the input is in $artifacts" >&2
+        status=1
+      fi
+    }
+    for i in "${!targets[@]}"; do
+      if [ "$i" -ge "$jobs" ]; then finish $((i - jobs)); fi
+      target="${targets[$i]}"
       max_len=4096
       [ "$target" = datafile ] && max_len=32768
       echo "fuzz_$target: ${seconds} s"
@@ -143,16 +174,8 @@ case "$what" in
         "$corpus/$target" < /dev/null > "build-fuzz/fuzz_$target.log" 2>&1 &
       pids+=($!)
     done
-    status=0
     for i in "${!targets[@]}"; do
-      target="${targets[$i]}"
-      if wait "${pids[$i]}"; then
-        grep -h "^Done" "build-fuzz/fuzz_$target.log" || true
-      else
-        tail -n 60 "build-fuzz/fuzz_$target.log" >&2
-        echo "fuzz_$target found a fault; the input is in $artifacts" >&2
-        status=1
-      fi
+      if [ "$i" -ge $((${#targets[@]} - jobs)) ]; then finish "$i"; fi
     done
     # Each target removes its folder however it ends; after a crash its
     # watcher does so just after the wait returns, hence the grace.

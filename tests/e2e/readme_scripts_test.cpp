@@ -1,6 +1,7 @@
 // The documents (README.md and docs/*.md) show scripts that run as printed
-// and write the log lines shown beside them, and their links lead where
-// they say.
+// and write the log lines shown beside them, recipes that work on their
+// files and print what the text shows (below, "Recipes"), and their links
+// lead where they say.
 //
 // The rules by which a document is read:
 // - A block is a fenced block: from a line beginning with ``` to the next
@@ -27,8 +28,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <set>
@@ -92,6 +96,7 @@ struct Block {
     std::string where;  // document and line of the opening fence, "README.md:40"
     int line = 0;
     std::vector<std::string> lines;
+    std::string info;  // the word after the opening fence, "python"; empty for most
 };
 
 std::vector<Block> fenced_blocks(const Document& doc) {
@@ -101,6 +106,7 @@ std::vector<Block> fenced_blocks(const Document& doc) {
         Block b;
         b.line = static_cast<int>(i) + 1;
         b.where = doc.name + ":" + std::to_string(b.line);
+        b.info = trim(doc.lines[i].substr(3));
         for (++i; i < doc.lines.size() && !is_fence(doc.lines[i]); ++i) b.lines.push_back(doc.lines[i]);
         blocks.push_back(b);
     }
@@ -310,11 +316,12 @@ TEST(DocScripts, DataFilesAreTheNamesOnTheReadcollisionsLines) {
     const Block script{"x.md:1", 1,
                        {"! READCOLLISIONS in a comment names nothing", "READCOLLISIONS", "modelgas.dat   comment",
                         "Mx", "0", "  READCOLLISIONS again", "'data/N2 gas.txt'", "N2", "0", "READCOLLISIONS",
-                        "gas.txt/", "X", "0", "END"}};
+                        "gas.txt/", "X", "0", "END"},
+                       ""};
     EXPECT_TRUE(is_script(script));
     EXPECT_EQ(data_files(script), (std::vector<std::string>{"modelgas.dat", "data/N2 gas.txt", "gas.txt"}));
     EXPECT_TRUE(needs_shared_data({script, std::nullopt}));
-    const Block excerpt{"x.md:1", 1, {"READCOLLISIONS", "modelgas.dat", "Mx", "0", "..."}};
+    const Block excerpt{"x.md:1", 1, {"READCOLLISIONS", "modelgas.dat", "Mx", "0", "..."}, ""};
     EXPECT_FALSE(is_script(excerpt));
 }
 
@@ -625,6 +632,427 @@ TEST(DocScriptEnds, EveryRowOfTheTableHoldsAndIsTested) {
         EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const EndCase& c) { return d.row == c.row; }))
             << "no case for the row \"" << d.row << "\"";
     }
+}
+
+
+// Recipes: the code that the documents give to work on a script's files
+// (awk lines, Python and shell blocks), run as printed.
+//
+// The rules by which a document is read for them:
+// - A recipe is a fenced block whose opening fence names a language
+//   (```python, ```sh, ```bash), or an indented block (four blanks) of
+//   shell lines one of which starts with a tool that reads result files
+//   (awk, sed, ...); other indented blocks (building, starting the program)
+//   are not run. A fenced block of another language fails: nothing here
+//   would run it. ```text is a plain block.
+// - It works on the files of the last script before it in its document
+//   whose own name or result file it names, else of the last one whose data
+//   file it names: in that script's folder, after the script and the
+//   recipes before it there. The folder lies beside a folder build/ that
+//   holds the program, so that ../build/kestor runs it, as in the guide.
+// - Its output is the next fenced block, when that is a plain block and no
+//   script or log, with nothing but prose between (no heading, no other
+//   block); it is matched as a log block is ("..." for lines left out,
+//   trailing blanks not compared). A recipe shown without output prints
+//   nothing.
+// - It must exit with 0, and write every .png file it names; a Python block
+//   that draws (imports matplotlib) must name one, so that it leaves its
+//   plot where there is no display.
+// - A Python block runs with the first of python3 and /usr/bin/python3 that
+//   imports every module it imports, with matplotlib drawing into files
+//   only; where there is none it is skipped by name, and so are the recipes
+//   after it in its folder. A shell block of a Slurm job array ("#SBATCH
+//   --array=A-B") runs once per task, with SLURM_ARRAY_TASK_ID set.
+
+enum class Language { kPlain, kShell, kBash, kPython, kUnknown };
+
+Language language_of(const std::string& info) {
+    if (info.empty() || info == "text") return Language::kPlain;
+    if (info == "sh" || info == "shell") return Language::kShell;
+    if (info == "bash") return Language::kBash;
+    if (info == "python" || info == "python3" || info == "py") return Language::kPython;
+    return Language::kUnknown;
+}
+
+// Tools whose line in an indented block makes the block a recipe.
+const std::set<std::string> kRecipeTools = {"awk",     "sed",    "sort", "grep",   "cut",      "paste",
+                                            "join",    "python", "python3", "gnuplot", "xargs", "parallel"};
+
+bool is_indented(const std::string& line) { return line.rfind("    ", 0) == 0 || line.rfind("\t", 0) == 0; }
+
+// The fenced blocks, indented blocks and headings of a document in order.
+enum class ItemKind { kFenced, kIndented, kHeading };
+
+struct Item {
+    ItemKind kind;
+    Block block;  // a heading: its line
+};
+
+std::vector<Item> items(const Document& doc) {
+    std::vector<Item> out;
+    bool after_blank = true;
+    for (std::size_t i = 0; i < doc.lines.size(); ++i) {
+        const std::string& line = doc.lines[i];
+        Block b;
+        b.line = static_cast<int>(i) + 1;
+        b.where = doc.name + ":" + std::to_string(b.line);
+        if (is_fence(line)) {
+            b.info = trim(line.substr(3));
+            for (++i; i < doc.lines.size() && !is_fence(doc.lines[i]); ++i) b.lines.push_back(doc.lines[i]);
+            out.push_back({ItemKind::kFenced, b});
+            after_blank = false;
+            continue;
+        }
+        if (is_heading(line)) {
+            b.lines.push_back(line);
+            out.push_back({ItemKind::kHeading, b});
+        } else if (after_blank && is_indented(line) && !trim(line).empty()) {
+            for (; i < doc.lines.size() && is_indented(doc.lines[i]) && !trim(doc.lines[i]).empty(); ++i)
+                b.lines.push_back(trim(doc.lines[i]));
+            --i;
+            out.push_back({ItemKind::kIndented, b});
+        }
+        after_blank = trim(line).empty();
+    }
+    return out;
+}
+
+struct Recipe {
+    Block block;
+    Language language;
+    std::optional<Block> output;
+};
+
+bool is_recipe(const Item& it) {
+    if (it.kind == ItemKind::kFenced) return language_of(it.block.info) != Language::kPlain;
+    if (it.kind != ItemKind::kIndented) return false;
+    return std::any_of(it.block.lines.begin(), it.block.lines.end(), [](const std::string& l) {
+        return kRecipeTools.count(l.substr(0, l.find(' '))) > 0;
+    });
+}
+
+std::vector<Recipe> recipes(const Document& doc) {
+    const std::vector<Item> all = items(doc);
+    std::vector<Recipe> out;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        if (!is_recipe(all[k])) continue;
+        Recipe r{all[k].block, all[k].kind == ItemKind::kFenced ? language_of(all[k].block.info) : Language::kShell,
+                 std::nullopt};
+        if (k + 1 < all.size()) {
+            const Item& next = all[k + 1];
+            if (next.kind == ItemKind::kFenced && language_of(next.block.info) == Language::kPlain &&
+                !is_script(next.block) && !is_log(next.block))
+                r.output = next.block;
+        }
+        out.push_back(r);
+    }
+    return out;
+}
+
+// The name a script is saved under.
+std::string script_name(const DocScript& s) { return s.log ? s.log->lines.front().substr(kLogStart.size()) : "script.kes"; }
+
+// The result files the script's SAVERESULTS commands name.
+std::vector<std::string> result_files(const Block& script) {
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i + 1 < script.lines.size(); ++i) {
+        const std::string line = trim(script.lines[i]);
+        if (line.empty() || line.front() == '!' || line.front() == '/') continue;
+        if (line.find("SAVERESULTS") != std::string::npos) files.push_back(name_on_line(script.lines[i + 1]));
+    }
+    return files;
+}
+
+// Whether `text` holds the file name `file` as a word of its own.
+bool names_file(const std::string& text, const std::string& file) {
+    auto part_of_name = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t at = text.find(file); at != std::string::npos; at = text.find(file, at + 1)) {
+        const std::size_t end = at + file.size();
+        if ((at == 0 || !part_of_name(text[at - 1])) && (end == text.size() || !part_of_name(text[end]))) return true;
+    }
+    return false;
+}
+
+// The index in `scripts` of the script whose folder the recipe works in.
+std::optional<std::size_t> script_of(const std::vector<DocScript>& scripts, const Recipe& r) {
+    const std::string text = joined(r.block.lines);
+    auto last = [&](auto&& named) -> std::optional<std::size_t> {
+        for (std::size_t k = scripts.size(); k-- > 0;) {
+            if (scripts[k].script.line < r.block.line && named(scripts[k])) return k;
+        }
+        return std::nullopt;
+    };
+    auto any_named = [&](const std::vector<std::string>& files) {
+        return std::any_of(files.begin(), files.end(), [&](const std::string& f) { return names_file(text, f); });
+    };
+    if (auto own = last([&](const DocScript& s) {
+            return names_file(text, script_name(s)) || any_named(result_files(s.script));
+        }))
+        return own;
+    return last([&](const DocScript& s) { return any_named(data_files(s.script)); });
+}
+
+// The modules a Python block imports.
+std::vector<std::string> imported_modules(const Block& b) {
+    static const std::regex import(R"(^\s*(?:import|from)\s+([A-Za-z_][A-Za-z0-9_]*))");
+    std::vector<std::string> modules;
+    std::smatch m;
+    for (const std::string& l : b.lines)
+        if (std::regex_search(l, m, import)) modules.push_back(m[1]);
+    return modules;
+}
+
+const std::vector<std::string> kPythons = {"python3", "/usr/bin/python3"};
+
+// The first Python that imports all of `modules`.
+std::optional<std::string> python_with(const std::vector<std::string>& modules) {
+    std::string list = "sys";
+    for (const std::string& m : modules) list += ", " + m;
+    for (const std::string& py : kPythons) {
+        const std::string probe = py + " -c " + shell_quote("import " + list) + " > /dev/null 2>&1";
+        if (std::system(probe.c_str()) == 0) return py;
+    }
+    return std::nullopt;
+}
+
+// The task numbers of a Slurm job array script; empty for another script.
+std::vector<int> array_tasks(const Block& b) {
+    static const std::regex array(R"(^#SBATCH\s+--array=([0-9]+)-([0-9]+))");
+    std::smatch m;
+    for (const std::string& l : b.lines) {
+        if (!std::regex_search(l, m, array)) continue;
+        std::vector<int> tasks;
+        for (int t = std::stoi(m[1]); t <= std::stoi(m[2]); ++t) tasks.push_back(t);
+        return tasks;
+    }
+    return {};
+}
+
+// The .png files a recipe names.
+std::vector<std::string> png_files(const Block& b) {
+    static const std::regex png(R"([A-Za-z0-9_./-]+\.png)");
+    const std::string text = joined(b.lines);
+    std::vector<std::string> files;
+    for (std::sregex_iterator m(text.begin(), text.end(), png), end; m != end; ++m) files.push_back(m->str());
+    return files;
+}
+
+// A script's folder: run/ in a scratch folder that also holds
+// build/kestor, the program under test.
+class ScriptFolder {
+public:
+    ScriptFolder() {
+        std::filesystem::create_directories(root_.path() / "build");
+        std::filesystem::create_symlink(KESTOR_BINARY, root_.path() / "build" / "kestor");
+        std::filesystem::create_directories(run());
+    }
+    std::filesystem::path run() const { return root_.path() / "run"; }
+
+    // Runs the shell line `command` in run/; the recipe file it runs, if
+    // any, lies beside run/ as .recipe.
+    RunOutcome shell(const std::string& command, const std::string& recipe = "") const {
+        if (!recipe.empty()) root_.write(".recipe", recipe);
+        const std::string line = "cd " + shell_quote(run().string()) + " && { " + command +
+                                 "; } < /dev/null > ../.stdout 2> ../.stderr";
+        const int rc = std::system(line.c_str());
+        RunOutcome r;
+        r.exit_status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        r.out = root_.read(".stdout");
+        r.err = root_.read(".stderr");
+        return r;
+    }
+
+private:
+    TempDir root_;
+};
+
+// Runs a recipe in its folder and checks it as the rules say.
+void run_recipe(const ScriptFolder& folder, const Recipe& r, const std::string& python) {
+    SCOPED_TRACE("recipe at " + r.block.where);
+    const std::string text = joined(r.block.lines);
+    std::vector<std::string> commands;
+    if (r.language == Language::kPython) {
+        commands.push_back("MPLBACKEND=Agg " + python + " ../.recipe");
+    } else {
+        const std::string shell = r.language == Language::kBash ? "bash" : "sh";
+        const std::vector<int> tasks = array_tasks(r.block);
+        for (int t : tasks) commands.push_back("SLURM_ARRAY_TASK_ID=" + std::to_string(t) + " " + shell + " ../.recipe");
+        if (tasks.empty()) commands.push_back(shell + " ../.recipe");
+    }
+    std::string out;
+    for (const std::string& c : commands) {
+        const RunOutcome o = folder.shell(c, text);
+        EXPECT_EQ(o.exit_status, 0) << c << "\n" << o.err;
+        out += o.out;
+    }
+    std::vector<std::string> printed;
+    for (const std::string& l : split_lines(out)) printed.push_back(as_shown(l));
+    if (r.output) {
+        EXPECT_EQ(unmatched_line(printed, r.output->lines), "")
+            << "output block at " << r.output->where << "; the recipe printed:\n" << out;
+    } else {
+        EXPECT_EQ(out, "") << "a recipe shown without output printed this";
+    }
+    const std::vector<std::string> modules = imported_modules(r.block);
+    if (std::find(modules.begin(), modules.end(), "matplotlib") != modules.end()) {
+        EXPECT_FALSE(png_files(r.block).empty()) << "it draws, but writes no .png file";
+    }
+    for (const std::string& png : png_files(r.block)) {
+        const std::string bytes = read_text(folder.run() / png);
+        EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n") << png << " is not written as a PNG file";
+        EXPECT_GT(bytes.size(), 8u) << png;
+    }
+}
+
+struct RecipeRuns {
+    int ran = 0;
+    std::vector<std::string> skipped;  // where, and why
+};
+
+// Runs every recipe of the documents whose script needs the shared data
+// (`shared`) or not, in document order, each after its script.
+RecipeRuns run_recipes(bool shared) {
+    RecipeRuns runs;
+    for (const Document& doc : documents()) {
+        const std::vector<DocScript> scripts = doc_scripts(doc);
+        std::map<std::size_t, std::unique_ptr<ScriptFolder>> folders;
+        std::map<std::size_t, std::string> left_out;  // folders whose recipes are skipped, and why
+        for (const Recipe& r : recipes(doc)) {
+            const std::optional<std::size_t> k = script_of(scripts, r);
+            if (!k || needs_shared_data(scripts[*k]) != shared) continue;
+            const DocScript& s = scripts[*k];
+            if (!folders.count(*k) && !left_out.count(*k)) {
+                const std::vector<std::string> absent = absent_files(s);
+                if (!absent.empty()) {
+                    left_out[*k] = "no " + shared_data(absent.front()).string();
+                } else {
+                    auto folder = std::make_unique<ScriptFolder>();
+                    for (const std::string& f : data_files(s.script))
+                        std::filesystem::copy_file(f == kModelGas ? shipped_data(f) : shared_data(f),
+                                                   folder->run() / f, std::filesystem::copy_options::overwrite_existing);
+                    std::ofstream(folder->run() / script_name(s), std::ios::binary) << joined(s.script.lines);
+                    const RunOutcome o = folder->shell(shell_quote(KESTOR_BINARY) + " " + shell_quote(script_name(s)));
+                    EXPECT_EQ(o.exit_status, 0) << "the script at " << s.script.where << "\n" << o.err;
+                    folders[*k] = std::move(folder);
+                }
+            }
+            if (left_out.count(*k)) {
+                runs.skipped.push_back(r.block.where + " (" + left_out[*k] + ")");
+                continue;
+            }
+            std::string python;
+            if (r.language == Language::kPython) {
+                const std::vector<std::string> modules = imported_modules(r.block);
+                const std::optional<std::string> py = python_with(modules);
+                if (!py) {
+                    std::string tried;
+                    for (const std::string& p : kPythons) tried += (tried.empty() ? "" : ", ") + p;
+                    std::string needs = "python";
+                    for (const std::string& m : modules) needs += " " + m;
+                    runs.skipped.push_back(r.block.where + " (no Python here imports: " + needs.substr(7) +
+                                           "; tried " + tried + ")");
+                    left_out[*k] = "it works on the files of the skipped block at " + r.block.where;
+                    continue;
+                }
+                python = *py;
+            }
+            run_recipe(*folders[*k], r, python);
+            ++runs.ran;
+        }
+    }
+    return runs;
+}
+
+void skip_if_any(const RecipeRuns& runs) {
+    if (runs.skipped.empty()) return;
+    std::string list;
+    for (const std::string& w : runs.skipped) list += "\n  " + w;
+    GTEST_SKIP() << runs.ran << " recipes ran; left out:" << list;
+}
+
+TEST(DocRecipes, OnTheModelGasRunAsPrintedAndPrintTheOutputShown) {
+    const RecipeRuns runs = run_recipes(false);
+    EXPECT_GT(runs.ran + static_cast<int>(runs.skipped.size()), 0) << "no recipe works on a script of " << kModelGas;
+    skip_if_any(runs);
+}
+
+TEST(DocRecipes, OnSharedDataRunAsPrintedWhereTheDataAre) { skip_if_any(run_recipes(true)); }
+
+// No recipe goes unrun: each is of a language run here and works on the
+// files of a script before it.
+TEST(DocRecipes, EachIsOfALanguageRunHereAndFollowsItsScript) {
+    std::set<std::string> kinds;
+    for (const Document& doc : documents()) {
+        const std::vector<DocScript> scripts = doc_scripts(doc);
+        for (const Recipe& r : recipes(doc)) {
+            EXPECT_TRUE(r.language != Language::kUnknown)
+                << r.block.where << ": a block of \"" << r.block.info << "\", which nothing here runs";
+            EXPECT_TRUE(script_of(scripts, r).has_value())
+                << r.block.where << " names no file of a script before it in " << doc.name;
+            const std::string& first = r.block.lines.front();
+            if (doc.name == kGuide) kinds.insert(r.block.info.empty() ? first.substr(0, first.find(' ')) : r.block.info);
+        }
+    }
+    // The guide shows awk lines, Python and shell blocks: finding none of a
+    // kind means the documents are read wrong.
+    for (const char* kind : {"awk", "python", "sh"}) EXPECT_TRUE(kinds.count(kind)) << kind << " in " << kGuide;
+}
+
+// The reading of recipes on small documents: which blocks are recipes,
+// which block is their output, which script's files they work on.
+const std::vector<std::string> kTwoScripts = {
+    "```", "READCOLLISIONS", "modelgas.dat", "Mx", "0", "SAVERESULTS", "a.txt", "END", "```",
+    "```", "KESTOR+ script file: a.kes", "```",
+    "```", "READCOLLISIONS", "modelgas.dat", "Mx", "0", "SAVERESULTS", "b.txt", "END", "```", ""};
+
+struct RecipeReadCase {
+    const char* what;
+    std::vector<std::string> after;  // the lines after kTwoScripts
+    Language language;
+    bool has_output;
+    std::optional<std::size_t> script;  // 0: a.kes, 1: b's script.kes
+};
+
+void PrintTo(const RecipeReadCase& c, std::ostream* os) { *os << c.what; }
+
+const RecipeReadCase kRecipeReadCases[] = {
+    {"an awk line, its output next", {"    awk '{print}' b.txt", "", "```", "1", "```"}, Language::kShell, true, 1},
+    {"the output follows prose", {"    sort a.txt", "", "Prose.", "", "```", "1", "```"}, Language::kShell, true, 0},
+    {"a heading ends the recipe's section", {"```sh", "sort a.txt", "```", "## Next", "```", "1", "```"},
+     Language::kShell, false, 0},
+    {"a script after it is no output", {"```bash", "cat a.txt", "```", "```", "RUN", "END", "```"}, Language::kBash,
+     false, 0},
+    {"its own script's name is found before a nearer data file",
+     {"```python", "open('modelgas.dat'); open('a.kes')", "```"}, Language::kPython, false, 0},
+    {"a data file alone: the nearest script holding it", {"```python", "open('modelgas.dat')", "```"},
+     Language::kPython, false, 1},
+    {"a name within a longer name is not that name", {"```sh", "cat xa.txt a.txt2", "```"}, Language::kShell, false,
+     std::nullopt},
+    {"another language", {"```ruby", "File.read('a.txt')", "```"}, Language::kUnknown, false, 0},
+};
+
+class DocRecipeReading : public ::testing::TestWithParam<RecipeReadCase> {};
+
+TEST_P(DocRecipeReading, FollowsTheRules) {
+    const RecipeReadCase& c = GetParam();
+    Document doc{"x.md", kTwoScripts};
+    doc.lines.insert(doc.lines.end(), c.after.begin(), c.after.end());
+    const std::vector<Recipe> found = recipes(doc);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].language, c.language);
+    EXPECT_EQ(found[0].output.has_value(), c.has_output);
+    EXPECT_EQ(script_of(doc_scripts(doc), found[0]), c.script);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DocRecipeReading, ::testing::ValuesIn(kRecipeReadCases));
+
+TEST(DocRecipeReading, SetUpCommandsAreNoRecipes) {
+    const Document doc{"x.md", {"Build:", "", "    ./build.sh test", "    mkdir run && cd run", "",
+                                "    ../build/kestor first.kes", "", "```", "plain", "```"}};
+    EXPECT_TRUE(recipes(doc).empty());
+    EXPECT_EQ(array_tasks({"", 0, {"#!/bin/bash", "#SBATCH --array=2-4", "echo"}, "bash"}), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(imported_modules({"", 0, {"import re", "  from matplotlib import pyplot", "x = 1  # import y"}, "python"}),
+              (std::vector<std::string>{"re", "matplotlib"}));
 }
 
 }  // namespace
