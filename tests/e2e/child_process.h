@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "tests/e2e/e2e_util.h"
 #include "tests/e2e/launcher.h"
@@ -46,14 +47,20 @@ inline bool feed_fifo(const std::string& path, Child& reader, const std::string&
 // A run that waits inside READCOLLISIONS for its data file, the FIFO
 // `fifo` of the folder, until the test hands it the data: alive, and
 // holding the folder, for as long as the test needs. `script` (saved as
-// `name`) names the FIFO on its READCOLLISIONS line.
+// `name`) names the FIFO on its READCOLLISIONS line; `setup` starts it
+// (its arguments are replaced by `name`). The FIFO is open to every user.
 class WaitingRun {
 public:
     WaitingRun(const TempDir& dir, const std::string& name, const std::string& script, const std::string& fifo,
+               ChildSetup setup)
+        : dir_(dir), fifo_(dir.file(fifo)), ready_(prepare(dir, name, script, fifo_)),
+          child_(dir, with_args(std::move(setup), name)) {}
+    WaitingRun(const TempDir& dir, const std::string& name, const std::string& script, const std::string& fifo,
                std::array<bool, 3> closed = {})
-        : dir_(dir), fifo_(dir.file(fifo)), ready_(prepare(dir, name, script, fifo_)), child_(dir, ChildSetup({name}, closed)) {}
+        : WaitingRun(dir, name, script, fifo, ChildSetup({}, closed)) {}
 
     pid_t pid() const { return child_.pid(); }
+    Child& child() { return child_; }
 
     // Waits until the run waits for its data file (its READCOLLISIONS line
     // is logged); false when it ended first.
@@ -79,7 +86,11 @@ private:
     static bool prepare(const TempDir& dir, const std::string& name, const std::string& script,
                         const std::string& fifo) {
         dir.write(name, script);
-        return mkfifo(fifo.c_str(), 0600) == 0;
+        return mkfifo(fifo.c_str(), 0600) == 0 && chmod(fifo.c_str(), 0666) == 0;
+    }
+    static ChildSetup with_args(ChildSetup setup, const std::string& name) {
+        setup.args = {name};
+        return setup;
     }
 
     const TempDir& dir_;
