@@ -41,8 +41,8 @@ inline std::string shell_quote(const std::string& s) {
     return q + "'";
 }
 
-// Runs the shell line `command` in `dir`, for a test that needs a shell;
-// its outcome.
+// Runs the shell line `command` in `dir`, for a test that needs a shell
+// (the recipes of the docs); its outcome.
 inline RunOutcome run_in(const TempDir& dir, const std::string& command) {
     ChildSetup setup({"-c", command});
     setup.program = "/bin/sh";

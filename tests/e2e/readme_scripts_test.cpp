@@ -808,9 +808,9 @@ const std::vector<std::string> kPythons = {"python3", "/usr/bin/python3"};
 std::optional<std::string> python_with(const std::vector<std::string>& modules) {
     std::string list = "sys";
     for (const std::string& m : modules) list += ", " + m;
+    const TempDir scratch;
     for (const std::string& py : kPythons) {
-        const std::string probe = py + " -c " + shell_quote("import " + list) + " > /dev/null 2>&1";
-        if (std::system(probe.c_str()) == 0) return py;
+        if (run_in(scratch, py + " -c " + shell_quote("import " + list)).exit_status == 0) return py;
     }
     return std::nullopt;
 }
@@ -852,14 +852,7 @@ public:
     // any, lies beside run/ as .recipe.
     RunOutcome shell(const std::string& command, const std::string& recipe = "") const {
         if (!recipe.empty()) root_.write(".recipe", recipe);
-        const std::string line = "cd " + shell_quote(run().string()) + " && { " + command +
-                                 "; } < /dev/null > ../.stdout 2> ../.stderr";
-        const int rc = std::system(line.c_str());
-        RunOutcome r;
-        r.exit_status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        r.out = root_.read(".stdout");
-        r.err = root_.read(".stderr");
-        return r;
+        return run_in(root_, "cd run && { " + command + "; } < /dev/null");
     }
 
 private:
