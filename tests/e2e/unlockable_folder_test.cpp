@@ -114,8 +114,9 @@ TEST(UnlockableFolderBurst, ExactlyOneRuns) {
             if (!runs[i].exited()) left.push_back(i);
         return left;
     };
-    // A refused run ends at once; give them time enough on a loaded machine.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // A refused run ends at once; the bound is for a loaded machine or an
+    // emulator starting twenty processes.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(100);
     std::vector<std::size_t> left = running();
     while (left.size() > 1 && std::chrono::steady_clock::now() < give_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
