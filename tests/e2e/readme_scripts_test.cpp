@@ -149,16 +149,19 @@ std::string name_on_line(const std::string& line) {
     return s.substr(0, s.find_first_of(" \t,/"));
 }
 
-// The data files the script's READCOLLISIONS commands name.
-std::vector<std::string> data_files(const Block& script) {
+// The file names on the lines after the script's `command` lines.
+std::vector<std::string> names_after(const Block& script, const std::string& command) {
     std::vector<std::string> files;
     for (std::size_t i = 0; i + 1 < script.lines.size(); ++i) {
         const std::string line = trim(script.lines[i]);
         if (line.empty() || line.front() == '!' || line.front() == '/') continue;
-        if (line.find("READCOLLISIONS") != std::string::npos) files.push_back(name_on_line(script.lines[i + 1]));
+        if (line.find(command) != std::string::npos) files.push_back(name_on_line(script.lines[i + 1]));
     }
     return files;
 }
+
+// The data files the script's READCOLLISIONS commands name.
+std::vector<std::string> data_files(const Block& script) { return names_after(script, "READCOLLISIONS"); }
 
 std::filesystem::path shipped_data(const std::string& file) {
     return std::filesystem::path(KESTOR_SOURCE_DIR) / "examples" / file;
@@ -753,15 +756,7 @@ std::vector<Recipe> recipes(const Document& doc) {
 std::string script_name(const DocScript& s) { return s.log ? s.log->lines.front().substr(kLogStart.size()) : "script.kes"; }
 
 // The result files the script's SAVERESULTS commands name.
-std::vector<std::string> result_files(const Block& script) {
-    std::vector<std::string> files;
-    for (std::size_t i = 0; i + 1 < script.lines.size(); ++i) {
-        const std::string line = trim(script.lines[i]);
-        if (line.empty() || line.front() == '!' || line.front() == '/') continue;
-        if (line.find("SAVERESULTS") != std::string::npos) files.push_back(name_on_line(script.lines[i + 1]));
-    }
-    return files;
-}
+std::vector<std::string> result_files(const Block& script) { return names_after(script, "SAVERESULTS"); }
 
 // Whether `text` holds the file name `file` as a word of its own.
 bool names_file(const std::string& text, const std::string& file) {

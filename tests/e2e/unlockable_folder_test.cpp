@@ -56,6 +56,15 @@ std::string gas(const TempDir& dir) {
     return dir.read("gas.txt");
 }
 
+// Waits until `first` waits on its FIFO; skips the test where the run's
+// user cannot be taken, fails it where the run ended.
+void held_on_its_fifo(WaitingRun& first) {
+    if (first.waiting()) return;
+    const RunOutcome r = first.child().wait();
+    if (r.exit_status == kCannotDropPrivileges) GTEST_SKIP() << "running as root, cannot drop privileges";
+    FAIL() << "the first run ended with " << r.exit_status << ": " << r.err;
+}
+
 class UnlockableFolder : public ::testing::TestWithParam<bool> {};
 
 // A first run held on a FIFO, a second one started beside it: refused,
@@ -72,11 +81,8 @@ TEST_P(UnlockableFolder, RefusesASecondRun) {
     take_read_permission(dir);
 
     WaitingRun first(dir, "a.kes", kFirstScript, "pipe.txt", unprivileged({}));
-    if (!first.waiting()) {
-        const RunOutcome r = first.child().wait();
-        if (r.exit_status == kCannotDropPrivileges) GTEST_SKIP() << "running as root, cannot drop privileges";
-        FAIL() << "the first run ended with " << r.exit_status << ": " << r.err;
-    }
+    held_on_its_fifo(first);
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
     const auto before = files_of_unreadable(dir);
     ASSERT_EQ(before.at("kestorlog.txt"), kFirstHead);
 
@@ -163,11 +169,8 @@ TEST_P(LinkedLog, IsTheFirstRunsOwn) {
     const std::string data = gas(dir);
     take_read_permission(dir);
     WaitingRun first(dir, "a.kes", kFirstScript, "pipe.txt", unprivileged({}));
-    if (!first.waiting()) {
-        const RunOutcome r = first.child().wait();
-        if (r.exit_status == kCannotDropPrivileges) GTEST_SKIP() << "running as root, cannot drop privileges";
-        FAIL() << "the first run ended with " << r.exit_status << ": " << r.err;
-    }
+    held_on_its_fifo(first);
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
 
     TempDir other;
     other.write("b.kes", kSecondScript);
