@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -190,12 +191,54 @@ std::string as_shown(std::string line) {
     return trim_right(line);
 }
 
+// The docs show numbers as x86-64 computes them. Elsewhere the C library's
+// erf differs in the last bit, and a run may stop at another iterate of its
+// convergence: a shown number may then differ in its last digit or two
+// (1-atm air at 120 Td: eta/N 0.4705E-22 under qemu-aarch64 against 0.4709E-22).
+#if defined(__x86_64__)
+constexpr bool kShownMachine = true;
+#else
+constexpr bool kShownMachine = false;
+#endif
+constexpr double kOtherMachineRelative = 2e-3;
+
+// The words of `line`, split at blanks.
+std::vector<std::string> words_of(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// A word that is a number as a whole.
+std::optional<double> number_of(const std::string& word) {
+    char* end = nullptr;
+    const double v = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() || *end != '\0') return std::nullopt;
+    return v;
+}
+
+// A line the program wrote against the line a document shows: the same
+// text on x86-64; elsewhere the same words, numbers within the tolerance.
+bool same_line(const std::string& got, const std::string& shown) {
+    if (got == shown) return true;
+    if (kShownMachine) return false;
+    const std::vector<std::string> g = words_of(got), s = words_of(shown);
+    if (g.size() != s.size()) return false;
+    for (std::size_t k = 0; k < g.size(); ++k) {
+        if (g[k] == s[k]) continue;
+        const auto a = number_of(g[k]), b = number_of(s[k]);
+        if (!a || !b || std::abs(*a - *b) > kOtherMachineRelative * std::abs(*b)) return false;
+    }
+    return true;
+}
+
 // Where `part` stands in `log` from position `from` on as consecutive lines.
 std::optional<std::size_t> find_run(const std::vector<std::string>& log, const std::vector<std::string>& part,
                                     std::size_t from) {
     for (std::size_t at = from; at + part.size() <= log.size(); ++at) {
         bool all = true;
-        for (std::size_t j = 0; j < part.size() && all; ++j) all = log[at + j] == part[j];
+        for (std::size_t j = 0; j < part.size() && all; ++j) all = same_line(log[at + j], part[j]);
         if (all) return at;
     }
     return std::nullopt;
@@ -205,7 +248,7 @@ std::optional<std::size_t> find_run(const std::vector<std::string>& log, const s
 std::string first_difference(const std::vector<std::string>& log, const std::vector<std::string>& run,
                              std::size_t at) {
     for (std::size_t j = 0; j < run.size(); ++j)
-        if (at + j >= log.size() || log[at + j] != run[j]) return run[j];
+        if (at + j >= log.size() || !same_line(log[at + j], run[j])) return run[j];
     return "";
 }
 
