@@ -60,6 +60,11 @@ void writelog(Interpreter& in, std::string_view text) {
     }
 }
 
+void log_unwritten_result_file(Interpreter& in) {
+    writelog(in, "ERROR: Cannot write to file");
+    in.result_file_failed = true;
+}
+
 void writelog_cr(Interpreter& in, std::string_view text) {
     std::string line(1, kCR);
     line += text;

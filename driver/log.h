@@ -50,4 +50,8 @@ private:
 // True when there is no log to write: it was given up (or never named).
 bool log_given_up(const Interpreter& in);
 
+// A result or table file that could not be written: logged, and the
+// status at the end becomes kResultFileExitStatus.
+void log_unwritten_result_file(Interpreter& in);
+
 }  // namespace kestor

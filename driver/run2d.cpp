@@ -185,6 +185,30 @@ void write_column_block(const Tables& t, const GridShape& g, OutputFile& f) {
     }
 }
 
+// The table file of a computed grid. One that cannot be opened (or whose
+// name was refused) ends the script through the ABORT exit, its name not
+// logged. One that was opened but could not be written completely (a full
+// disk) is a result file that could not be written: logged, reported with
+// its reason, the grid's runs held for a SAVERESULTS after it, status 27
+// at the end.
+CommandResult write_table_file(Interpreter& in, const Tables& t, const GridShape& g, bool name_refused) {
+    const std::string name = t.prefs.output_file_name.trimmed();
+    if (name_refused) return CommandResult::kAbort;
+    OutputFile f;
+    if (!f.open(name)) {
+        report_error("open error on table file \"" + name + "\": " + f.error());
+        return CommandResult::kAbort;
+    }
+    write_grid_table(t, g, f);
+    const bool written = f.close();
+    writelog(in, name);
+    if (!written) {
+        report_error("write error on table file \"" + name + "\": " + f.error());
+        log_unwritten_result_file(in);
+    }
+    return CommandResult::kNext;
+}
+
 }  // namespace
 
 int grid_rows_that_fit(int rows, int columns) {
@@ -213,35 +237,6 @@ void write_grid_table(const Tables& t, const GridShape& g, OutputFile& f) {
         matrix_records(f, g, [&](int r) { return run.run_rate_coef[r][k]; });
     }
 }
-
-namespace {
-
-// The table file of a computed grid. One that cannot be opened (or whose
-// name was refused) ends the script through the ABORT exit, its name not
-// logged. One that was opened but could not be written completely (a full
-// disk) is a result file that could not be written: logged, reported with
-// its reason, the grid's runs held for a SAVERESULTS after it, status 27
-// at the end.
-CommandResult write_table_file(Interpreter& in, const Tables& t, const GridShape& g, bool name_refused) {
-    const std::string name = t.prefs.output_file_name.trimmed();
-    if (name_refused) return CommandResult::kAbort;
-    OutputFile f;
-    if (!f.open(name)) {
-        report_error("open error on table file \"" + name + "\": " + f.error());
-        return CommandResult::kAbort;
-    }
-    write_grid_table(t, g, f);
-    const bool written = f.close();
-    writelog(in, name);
-    if (!written) {
-        report_error("write error on table file \"" + name + "\": " + f.error());
-        writelog(in, "ERROR: Cannot write to file");
-        in.result_file_failed = true;
-    }
-    return CommandResult::kNext;
-}
-
-}  // namespace
 
 CommandResult cmd_run2d(Program& p) {
     Interpreter& in = p.in;

@@ -87,9 +87,7 @@ bool RunLock::take(const std::string& log_name) {
 }
 
 void RunLock::empty_log(const std::string& log_name) const {
-    if (log_fd_ >= 0) {
-        if (::ftruncate(log_fd_, 0) == 0) return;
-    }
+    if (log_fd_ >= 0 && ::ftruncate(log_fd_, 0) == 0) return;
     if (folder_fd_ >= 0) ::truncate(log_name.c_str(), 0);
 }
 

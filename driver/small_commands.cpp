@@ -86,8 +86,7 @@ CommandResult cmd_saveresults(Program& p) {
 
     select_for_output(p.t, in.skip_failed_runs);
     if (main_file_refused(s, name_refused) || !writebol(p.t)) {
-        writelog(in, "ERROR: Cannot write to file");
-        in.result_file_failed = true;
+        log_unwritten_result_file(in);
     }
     return CommandResult::kNext;
 }

@@ -22,17 +22,17 @@ bool open_closed_standard_streams();
 // cut and its result files unwritten. Called once at the start.
 void ignore_lost_readers();
 
+// The two writers of the standard streams. Both keep one rule: once a
+// write to a stream has failed, its descriptor goes to /dev/null, as for
+// a stream closed from the start. The run then goes on as it would have
+// with that stream closed, writing every file the same, and nothing more
+// is tried on the stream.
+
 // Writes `text` and a line feed to standard output, at once.
 void echo_line(std::string_view text);
 
 // Writes `message` and a line feed on standard error, after what
 // standard output holds.
 void report_error(std::string_view message);
-
-// Both write through one rule: once a write to a stream has failed, its
-// descriptor goes to /dev/null, as for a stream closed from the start.
-// The run then goes on as it would have with that stream closed, writing
-// every file the same, and nothing more is tried on the stream.
-
 
 }  // namespace kestor

@@ -20,6 +20,20 @@
 
 namespace kestor::test {
 
+// What a run refused for another run's lock says on standard error.
+inline const std::string kLogInUse = "log file \"kestorlog.txt\" is in use by another process\n";
+
+// A second run's script: it clears the runs and saves none into res.txt,
+// which shows whether it ran.
+inline const std::string kSecondRunScript = "CLEARRUNS\nSAVERESULTS\nres.txt\n0\n0\n0\n0\n0\n0\n0\n0\n";
+
+// A first run, a.kes, held inside READCOLLISIONS on the FIFO pipe.txt
+// until it is handed the data of Xn (names/gas.txt): its script, its log
+// while it waits, and the lines its log gets after.
+inline const std::string kHeldRunScript = "CLEARRUNS\nREADCOLLISIONS\npipe.txt\nXn\n0\nEND\n";
+inline const std::string kHeldRunHead = "KESTOR+ script file: a.kes\n" + CR + "CLEARRUNS\n" + CR + "READCOLLISIONS\n";
+inline const std::string kHeldRunRest = "Xn\npipe.txt\n" + padded("C1    Xn    Elastic") + "\n" + CR + "FINISHED\n";
+
 // Opens the FIFO `path` for writing once its reader has opened it; -1 when
 // `reader` ended first.
 inline int open_fifo_for_writing(const std::string& path, Child& reader) {

@@ -18,7 +18,6 @@
 namespace kestor::test {
 namespace {
 
-const std::string kModelGas = std::string(KESTOR_SOURCE_DIR) + "/examples/modelgas.dat";
 
 // Mx loaded from the FIFO pipe.dat, which a first run waits on.
 const std::string kWaitingScript = "READCOLLISIONS\npipe.dat\nMx\n0\nEND\n";
@@ -49,7 +48,7 @@ Played play_script(const TempDir& dir, const std::vector<std::string>& args, con
 }
 
 Played saved_run(const TempDir& dir, const std::array<bool, 3>& closed) {
-    dir.copy_in(kModelGas, "modelgas.dat");
+    dir.copy_in(kShippedModelGas, "modelgas.dat");
     dir.write("s.kes", saved_run_script());
     return play_script(dir, {"s.kes"}, closed);
 }
@@ -67,7 +66,7 @@ Played missing_data_file(const TempDir& dir, const std::array<bool, 3>& closed) 
 // A first run, with its streams open, waits inside READCOLLISIONS for its
 // data file (a FIFO) while the run under test is started in the folder.
 Played refused_second_run(const TempDir& dir, const std::array<bool, 3>& closed) {
-    dir.copy_in(kModelGas, "modelgas.dat");
+    dir.copy_in(kShippedModelGas, "modelgas.dat");
     dir.write("s.kes", saved_run_script());
     WaitingRun first(dir, "a.kes", kWaitingScript, "pipe.dat");
     Played p;
@@ -142,7 +141,7 @@ TEST(ClosedStreamsDescriptors, StandForDevNullWhileTheRunWorks) {
 #endif
     TempDir dir;
     dir.write("kestorlog.txt", kEarlierRunLog);
-    dir.copy_in(kModelGas, "modelgas.dat");
+    dir.copy_in(kShippedModelGas, "modelgas.dat");
     WaitingRun run(dir, "a.kes", kWaitingScript, "pipe.dat", {true, true, true});
     ASSERT_TRUE(run.waiting());
     for (int fd = 0; fd < 3; ++fd) {

@@ -62,6 +62,9 @@ inline RunOutcome run_script(const TempDir& dir, const std::string& script) {
     return run_kestor(dir, {"script.kes"});
 }
 
+// The model gas the project ships with its example.
+inline const std::string kShippedModelGas = std::string(KESTOR_SOURCE_DIR) + "/examples/modelgas.dat";
+
 // The complete log of an earlier run, as a folder may hold it when a run
 // starts.
 inline const std::string kEarlierRunLog = "KESTOR+ script file: older.kes\n" + CR + "FINISHED\n";

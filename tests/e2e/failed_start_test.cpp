@@ -60,7 +60,7 @@ TEST_P(FailedStart, LeavesNoEarlierRunsLog) {
 #endif
     TempDir dir;
     dir.write("kestorlog.txt", kEarlierRunLog);
-    dir.write("s.kes", "CLEARRUNS\nSAVERESULTS\nres.txt\n0\n0\n0\n0\n0\n0\n0\n0\n");
+    dir.write("s.kes", kSecondRunScript);
     const RunOutcome r = run_child(dir, ChildSetup(c.args, {}, {{c.resource, c.limit}}));
     EXPECT_EQ(r.exit_status, c.exit_status);
     EXPECT_EQ(r.err, c.err);

@@ -20,7 +20,6 @@
 namespace kestor::test {
 namespace {
 
-const std::string kModelGas = std::string(KESTOR_SOURCE_DIR) + "/examples/modelgas.dat";
 const std::string kWritten = "grid.txt";  // the table file of the run that writes it
 const std::string kCannotWrite = "ERROR: Cannot write to file";
 
@@ -40,7 +39,7 @@ struct Played {
 };
 
 Played play(const TempDir& dir, const std::string& table_name, const Limits& limits = {}) {
-    dir.copy_in(kModelGas, "modelgas.dat");
+    dir.copy_in(kShippedModelGas, "modelgas.dat");
     dir.write("s.kes", grid_script(table_name));
     Played p;
     p.run = run_child(dir, ChildSetup({"s.kes"}, {}, limits));

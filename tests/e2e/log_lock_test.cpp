@@ -17,9 +17,6 @@
 namespace kestor::test {
 namespace {
 
-const std::string kBusy = "log file \"kestorlog.txt\" is in use by another process\n";
-const std::string kSecondScript = "CLEARRUNS\nSAVERESULTS\nres.txt\n0\n0\n0\n0\n0\n0\n0\n0\n";
-
 // Another process holds a lock on `held`: the folder (".") or the log, as
 // a run that cannot lock its folder does.
 struct HeldCase {
@@ -45,14 +42,14 @@ TEST_P(HeldLog, IsLeftAsItIs) {
     const HeldCase& c = GetParam();
     TempDir dir;
     dir.write("kestorlog.txt", kEarlierRunLog);
-    dir.write("b.kes", kSecondScript);
+    dir.write("b.kes", kSecondRunScript);
     const int fd = open(dir.file(c.held).c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);
 
     const RunOutcome r = run_kestor(dir, c.args, c.typed);
     EXPECT_EQ(r.exit_status, kLogFileExitStatus);
-    EXPECT_EQ(r.err, kBusy);
+    EXPECT_EQ(r.err, kLogInUse);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(dir.read("kestorlog.txt"), kEarlierRunLog);
     EXPECT_FALSE(dir.exists("res.txt"));
@@ -81,10 +78,9 @@ struct LogAction {
 void PrintTo(const LogAction& a, std::ostream* os) { *os << a.label; }
 
 const std::string kReplacement = "another file\n";
-const std::string kFirstHead = "KESTOR+ script file: a.kes\n" + CR + "CLEARRUNS\n" + CR + "READCOLLISIONS\n";
 
 const LogAction kLogActions[] = {
-    {"left_alone", [](const TempDir&) {}, nullptr, kFirstHead},
+    {"left_alone", [](const TempDir&) {}, nullptr, kHeldRunHead},
     {"renamed", [](const TempDir& d) { fs::rename(d / "kestorlog.txt", d / "keep.txt"); }, "keep.txt", ""},
     {"deleted", [](const TempDir& d) { fs::remove(d / "kestorlog.txt"); }, nullptr, ""},
     {"replaced",
@@ -107,25 +103,24 @@ TEST_P(SecondRun, IsRefusedWhileTheFirstHoldsTheFolder) {
     TempDir dir;
     dir.copy_fixture("names/gas.txt", "gas.txt");
     const std::string data = dir.read("gas.txt");
-    dir.write("b.kes", kSecondScript);
+    dir.write("b.kes", kSecondRunScript);
 
-    WaitingRun first(dir, "a.kes", "CLEARRUNS\nREADCOLLISIONS\npipe.txt\nXn\n0\nEND\n", "pipe.txt");
+    WaitingRun first(dir, "a.kes", kHeldRunScript, "pipe.txt");
     ASSERT_TRUE(first.waiting());
-    ASSERT_EQ(dir.read("kestorlog.txt"), kFirstHead);
+    ASSERT_EQ(dir.read("kestorlog.txt"), kHeldRunHead);
     a.act(dir);
 
     const auto before = folder_files(dir);
     const RunOutcome second = run_kestor(dir, {"b.kes"});
     EXPECT_EQ(second.exit_status, kLogFileExitStatus);
-    EXPECT_EQ(second.err, kBusy);
+    EXPECT_EQ(second.err, kLogInUse);
     EXPECT_EQ(second.out, "");
     EXPECT_EQ(folder_files(dir), before);
 
     EXPECT_EQ(first.finish(data).exit_status, kExitSuccess);
-    const std::string rest = "Xn\npipe.txt\n" + padded("C1    Xn    Elastic") + "\n" + CR + "FINISHED\n";
-    EXPECT_EQ(dir.read("kestorlog.txt"), a.log_before + rest);
+    EXPECT_EQ(dir.read("kestorlog.txt"), a.log_before + kHeldRunRest);
     if (a.kept_as != nullptr) {
-        EXPECT_EQ(dir.read(a.kept_as), kFirstHead);
+        EXPECT_EQ(dir.read(a.kept_as), kHeldRunHead);
     }
 
     // The lock ends with the process.

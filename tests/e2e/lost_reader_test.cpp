@@ -19,7 +19,6 @@
 namespace kestor::test {
 namespace {
 
-const std::string kModelGas = std::string(KESTOR_SOURCE_DIR) + "/examples/modelgas.dat";
 
 // Four lines go to standard output before the run waits for its data
 // file, a FIFO: the reader leaves while it waits, so that what comes after
@@ -85,7 +84,7 @@ struct Played {
 
 Played play(const std::string& script, const Reader& out, const Reader& err) {
     TempDir dir;
-    dir.copy_in(kModelGas, "modelgas.dat");
+    dir.copy_in(kShippedModelGas, "modelgas.dat");
     dir.write("s.kes", script);
     EXPECT_EQ(mkfifo(dir.file("pipe.dat").c_str(), 0600), 0);
     ChildSetup setup({"s.kes"});
@@ -119,8 +118,12 @@ TEST_P(LostReader, EndsOnlyTheWritingToItsStream) {
     EXPECT_EQ(lost.files, read.files);
     ASSERT_TRUE(read.files.count("res.txt"));
     // A stream read to its end holds all it would have held.
-    if (c.out.lines == kReadAll) EXPECT_EQ(lost.run.out, read.run.out);
-    if (c.err.lines == kReadAll) EXPECT_EQ(lost.run.err, read.run.err);
+    if (c.out.lines == kReadAll) {
+        EXPECT_EQ(lost.run.out, read.run.out);
+    }
+    if (c.err.lines == kReadAll) {
+        EXPECT_EQ(lost.run.err, read.run.err);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LostReader, ::testing::ValuesIn(kCases),

@@ -23,12 +23,7 @@
 namespace kestor::test {
 namespace {
 
-const std::string kBusy = "log file \"kestorlog.txt\" is in use by another process\n";
-const std::string kSecondScript = "CLEARRUNS\nSAVERESULTS\nres.txt\n0\n0\n0\n0\n0\n0\n0\n0\n";
-const std::string kFirstScript = "CLEARRUNS\nREADCOLLISIONS\npipe.txt\nXn\n0\nEND\n";
-const std::string kFirstHead = "KESTOR+ script file: a.kes\n" + CR + "CLEARRUNS\n" + CR + "READCOLLISIONS\n";
-const std::string kFirstLog =
-    kFirstHead + "Xn\npipe.txt\n" + padded("C1    Xn    Elastic") + "\n" + CR + "FINISHED\n";
+const std::string kFirstLog = kHeldRunHead + kHeldRunRest;
 
 constexpr fs::perms kWriteAndSearch = fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
                                       fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec;
@@ -73,22 +68,22 @@ TEST_P(UnlockableFolder, RefusesASecondRun) {
     const bool earlier_log = GetParam();
     TempDir dir;
     const std::string data = gas(dir);
-    dir.write("b.kes", kSecondScript);
+    dir.write("b.kes", kSecondRunScript);
     if (earlier_log) {
         dir.write("kestorlog.txt", kEarlierRunLog);
         fs::permissions(dir / "kestorlog.txt", fs::perms::all, fs::perm_options::add);
     }
     take_read_permission(dir);
 
-    WaitingRun first(dir, "a.kes", kFirstScript, "pipe.txt", unprivileged({}));
+    WaitingRun first(dir, "a.kes", kHeldRunScript, "pipe.txt", unprivileged({}));
     held_on_its_fifo(first);
     if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
     const auto before = files_of_unreadable(dir);
-    ASSERT_EQ(before.at("kestorlog.txt"), kFirstHead);
+    ASSERT_EQ(before.at("kestorlog.txt"), kHeldRunHead);
 
     const RunOutcome second = run_child(dir, unprivileged({"b.kes"}));
     EXPECT_EQ(second.exit_status, kLogFileExitStatus);
-    EXPECT_EQ(second.err, kBusy);
+    EXPECT_EQ(second.err, kLogInUse);
     EXPECT_EQ(second.out, "");
     EXPECT_EQ(files_of_unreadable(dir), before);
 
@@ -107,7 +102,7 @@ TEST(UnlockableFolderBurst, ExactlyOneRuns) {
     constexpr int kRuns = 20;
     TempDir dir;
     const std::string data = gas(dir);
-    dir.write("a.kes", kFirstScript);
+    dir.write("a.kes", kHeldRunScript);
     ASSERT_EQ(mkfifo(dir.file("pipe.txt").c_str(), 0666), 0);
     fs::permissions(dir / "pipe.txt", fs::perms::all, fs::perm_options::add);
     take_read_permission(dir);
@@ -139,7 +134,7 @@ TEST(UnlockableFolderBurst, ExactlyOneRuns) {
     ASSERT_EQ(left.size(), 1u) << "no run waits on the FIFO; the first refused run said: " << refused.front().err;
     for (const RunOutcome& r : refused) {
         EXPECT_EQ(r.exit_status, kLogFileExitStatus);
-        EXPECT_EQ(r.err, kBusy);
+        EXPECT_EQ(r.err, kLogInUse);
     }
     Child& winner = runs[left.front()];
     ASSERT_TRUE(feed_fifo(dir.file("pipe.txt"), winner, data));
@@ -168,19 +163,19 @@ TEST_P(LinkedLog, IsTheFirstRunsOwn) {
     TempDir dir;
     const std::string data = gas(dir);
     take_read_permission(dir);
-    WaitingRun first(dir, "a.kes", kFirstScript, "pipe.txt", unprivileged({}));
+    WaitingRun first(dir, "a.kes", kHeldRunScript, "pipe.txt", unprivileged({}));
     held_on_its_fifo(first);
     if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
 
     TempDir other;
-    other.write("b.kes", kSecondScript);
+    other.write("b.kes", kSecondRunScript);
     GetParam().make(dir / "kestorlog.txt", other / "kestorlog.txt");
     fs::permissions(other.path(), fs::perms::all, fs::perm_options::replace);
     const RunOutcome second = run_child(other, unprivileged({"b.kes"}));
     EXPECT_EQ(second.exit_status, kLogFileExitStatus);
-    EXPECT_EQ(second.err, kBusy);
+    EXPECT_EQ(second.err, kLogInUse);
     EXPECT_FALSE(other.exists("res.txt"));
-    EXPECT_EQ(dir.read("kestorlog.txt"), kFirstHead);
+    EXPECT_EQ(dir.read("kestorlog.txt"), kHeldRunHead);
 
     EXPECT_EQ(first.finish(data).exit_status, kExitSuccess);
     EXPECT_EQ(dir.read("kestorlog.txt"), kFirstLog);
@@ -195,8 +190,8 @@ TEST(DiscardedLogs, DoNotRefuseEachOther) {
     TempDir dir, other;
     const std::string data = gas(dir);
     for (const TempDir* d : {&dir, &other}) fs::create_symlink("/dev/null", d->path() / "kestorlog.txt");
-    dir.write("a.kes", kFirstScript);
-    other.write("b.kes", kSecondScript);
+    dir.write("a.kes", kHeldRunScript);
+    other.write("b.kes", kSecondRunScript);
     ASSERT_EQ(mkfifo(dir.file("pipe.txt").c_str(), 0600), 0);
 
     Child first(dir, ChildSetup({"a.kes"}).time_limit(120));
@@ -219,7 +214,7 @@ TEST(FlockWrapper, OnTheFolderRefusesOnAFileRuns) {
     const char* const flock_program = "/usr/bin/flock";
     if (!fs::exists(flock_program)) GTEST_SKIP() << "no " << flock_program;
     TempDir dir;
-    dir.write("b.kes", kSecondScript);
+    dir.write("b.kes", kSecondRunScript);
     const auto wrapped = [&](const std::string& lock) {
         ChildSetup setup({lock, KESTOR_BINARY, "b.kes"});
         setup.program = flock_program;
@@ -227,7 +222,7 @@ TEST(FlockWrapper, OnTheFolderRefusesOnAFileRuns) {
     };
     const RunOutcome on_folder = wrapped(".");
     EXPECT_EQ(on_folder.exit_status, kLogFileExitStatus);
-    EXPECT_EQ(on_folder.err, kBusy);
+    EXPECT_EQ(on_folder.err, kLogInUse);
     EXPECT_FALSE(dir.exists("res.txt"));
     EXPECT_EQ(wrapped(".lock").exit_status, kExitSuccess);
     EXPECT_TRUE(dir.exists("res.txt"));
