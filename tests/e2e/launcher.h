@@ -41,9 +41,11 @@ struct RunOutcome {
 using Limits = std::vector<std::pair<int, rlim_t>>;
 
 constexpr uid_t kNobody = 65534;
-// Exit status of a child that could not become its user (setgroups,
-// setgid or setuid failed): a test may skip on it.
-constexpr int kCannotDropPrivileges = 126;
+// Exit status of a child that could not run the program as its user:
+// setgroups, setgid or setuid failed, or the user may not reach the
+// program (a checkout inside a folder closed to others, as mktemp -d
+// makes). A test may skip on it.
+constexpr int kCannotRunAsUser = 126;
 // Exit status of a child whose set-up or exec failed.
 constexpr int kCannotStart = 127;
 
@@ -192,7 +194,7 @@ private:
             signal(SIGXFSZ, SIG_DFL);
             if (chdir(workdir.c_str()) != 0) _exit(kCannotStart);
             if (drop && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) {
-                _exit(kCannotDropPrivileges);
+                _exit(kCannotRunAsUser);
             }
             int to[3] = {in, out[1], err[1]};
             const std::string* path[3] = {&setup.stdin_path, &setup.stdout_path, &setup.stderr_path};
@@ -221,7 +223,7 @@ private:
                 if (setrlimit(resource, &rl) != 0) _exit(kCannotStart);
             }
             execv(setup.program.c_str(), argv.data());
-            _exit(kCannotStart);
+            _exit(drop && errno == EACCES ? kCannotRunAsUser : kCannotStart);
         }
         if (started()) {
             if (setup.time_limit_seconds > 0) {

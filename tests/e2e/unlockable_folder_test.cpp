@@ -56,7 +56,7 @@ std::string gas(const TempDir& dir) {
 void held_on_its_fifo(WaitingRun& first) {
     if (first.waiting()) return;
     const RunOutcome r = first.child().wait();
-    if (r.exit_status == kCannotDropPrivileges) GTEST_SKIP() << "running as root, cannot drop privileges";
+    if (r.exit_status == kCannotRunAsUser) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
     FAIL() << "the first run ended with " << r.exit_status << ": " << r.err;
 }
 
@@ -129,7 +129,7 @@ TEST(UnlockableFolderBurst, ExactlyOneRuns) {
         if (left.empty() || i != left.front()) refused.push_back(runs[i].wait());
     }
     for (const RunOutcome& r : refused) {
-        if (r.exit_status == kCannotDropPrivileges) GTEST_SKIP() << "running as root, cannot drop privileges";
+        if (r.exit_status == kCannotRunAsUser) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
     }
     ASSERT_EQ(left.size(), 1u) << "no run waits on the FIFO; the first refused run said: " << refused.front().err;
     for (const RunOutcome& r : refused) {

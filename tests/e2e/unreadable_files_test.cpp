@@ -69,7 +69,7 @@ TEST_P(UnreadableScript, IsLoggedLikeAMissingOneAndSaysWhy) {
     TempDir dir;
     const std::string name = GetParam().make(dir);
     const RunOutcome r = run_kestor_unprivileged(dir, {name});
-    if (r.exit_status == kCannotDropPrivileges) GTEST_SKIP() << "running as root, cannot drop privileges";
+    if (r.exit_status == kCannotRunAsUser) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
     EXPECT_EQ(r.exit_status, kAbortExitStatus);
     EXPECT_EQ(dir.read("kestorlog.txt"),
               "KESTOR+ script file: " + name + "\n" + CR + "Cannot find file " + name + "\n");
@@ -88,7 +88,7 @@ TEST_P(UnreadableDataFile, EndsTheScriptLikeAMissingOne) {
     const std::string name = GetParam().make(dir);
     dir.write("s.kes", "READCOLLISIONS\n'" + name + "'\nXn\n0\nSAVERESULTS\nres.txt\n0\n0\n0\n0\n0\n0\n0\n0\n");
     const RunOutcome r = run_kestor_unprivileged(dir, {"s.kes"});
-    if (r.exit_status == kCannotDropPrivileges) GTEST_SKIP() << "running as root, cannot drop privileges";
+    if (r.exit_status == kCannotRunAsUser) GTEST_SKIP() << "cannot run the program as an unprivileged user here";
     EXPECT_EQ(r.exit_status, kAbortExitStatus);
     EXPECT_EQ(dir.read("kestorlog.txt"),
               "KESTOR+ script file: s.kes\n" + CR + "READCOLLISIONS\n" + CR + "Cannot find file " + name + "\n" +
